@@ -1,0 +1,35 @@
+#include "run.h"
+
+#include <cstring>
+
+#include "stop.h"
+#include "tokenizer.h"
+
+namespace korvel {
+
+void say(Run& run, std::string_view text) {
+  if (int e = run.console.write(text)) {
+    throw IoFailure{"korvel_init: write error on standard output: " + std::string(std::strerror(e))};
+  }
+}
+
+void say(Run& run, const FixedRecord& record) {
+  say(run, record.str());
+  say(run, "\n");
+}
+
+void say(Run& run, const FreeRecord& record) { say(run, record.str()); }
+
+void say_ferror(Run& run, int status) {
+  run.scratch.clear();
+  ferror_record(status, run.scratch);
+  say(run, run.scratch);
+}
+
+std::string name_field(const std::string& name) {
+  std::string field = name;
+  if (field.size() < 80) field.resize(80, ' ');
+  return field;
+}
+
+}  // namespace korvel

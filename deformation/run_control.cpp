@@ -1,0 +1,212 @@
+#include "run_control.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "faults.h"
+#include "points.h"
+#include "run.h"
+#include "stop.h"
+#include "tokenizer.h"
+
+namespace korvel {
+namespace {
+
+// A missing or blank argument stops the run with its own message.
+// File names are taken whole (a longer name is never cut: a cut name would
+// open or create another file); trailing blanks are not part of a name.
+bool take_name(Run& run, const std::vector<std::string>& args, std::size_t index,
+               std::string& name, const char* missing) {
+  std::string_view arg = index < args.size() ? std::string_view(args[index]) : std::string_view();
+  int n = nblen(arg);
+  if (n == 0) {
+    run.free.clear().text(missing);
+    say(run, run.free);
+    return false;
+  }
+  name.assign(arg.substr(0, static_cast<std::size_t>(trimlen(arg))));
+  return true;
+}
+
+RunOptions find_keywords(std::string_view option) {
+  auto has = [&](std::string_view k) { return option.find(k) != std::string_view::npos; };
+  RunOptions o;
+  o.ascii = has("ascii");
+  o.residual = has("residual");
+  o.partial = has("partial");
+  o.analytic = has("analytic");
+  o.vector = has("vector");
+  o.strain = has("strain");
+  o.test = has("test");
+  return o;
+}
+
+[[noreturn]] void stop_open_failure(Run& run, const std::string& name, int status,
+                                    const char* stop_text, bool with_option) {
+  run.free.clear().text("Error opening file: ").text(name_field(name));
+  if (with_option) run.free.text(run.settings.option);
+  say(run, run.free);
+  say_ferror(run, status);
+  throw Stop{kFailureStatus, stop_text};
+}
+
+// True when `name` names an existing file that is `other` itself (the same
+// device and inode), whatever path leads to it.
+bool same_file(const std::string& name, const std::string& other) {
+  struct stat a, b;
+  if (::stat(name.c_str(), &a) != 0 || ::stat(other.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void write_header(Run& run, const char* const* labels, std::size_t n, int width) {
+  run.fixed.clear().lit("*");
+  for (std::size_t k = 0; k < n; ++k) run.fixed.a(labels[k], width).x(1);
+  run.print.line(run.fixed.str());
+}
+
+void write_derivative_headers(Run& run, const char* title) {
+  static const char* const labels[] = {"X",      "Y",      "dr/dX",  "dr/dY",  "dr/dstrike", "dr/ddepth",
+                                       "dr/ddip", "dr/dU1", "dr/dU2", "dr/dU3", "dr/dL",      "dr/dW"};
+  static const char* const units[] = {"(km)",     "(km)",    "(mm/km)", "(mm/km)", "(mm/deg)", "(mm/km)",
+                                      "(mm/deg)", "(mm/mm)", "(mm/mm)", "(mm/mm)", "(mm/km)",  "(mm/km)"};
+  run.free.clear().text(title);
+  run.print.write(run.free.str());
+  write_header(run, labels, 12, 10);
+  write_header(run, units, 12, 10);
+}
+
+void write_headers(Run& run) {
+  const RunOptions& has = run.settings.has;
+  if (has.residual) {
+    run.fixed.clear().a("* X(km) Y(km) Dr(obs)(mm) ").a("Dr(calc)(mm) Dr(resid)(mm) ");
+    run.print.line(run.fixed.str());
+  }
+  if (has.vector) {
+    static const char* const labels[] = {"X(km)",   "Y(km)",     "uEast(mm)", "uNorth(mm)",
+                                         "uUp(mm)", "normu(mm)", "korvel(mm)"};
+    write_header(run, labels, 7, 10);
+  }
+  if (has.strain) {
+    static const char* const labels[] = {"X(km)", "Y(km)", "duede", "duedn",
+                                         "dunde", "dundn", "duzde", "duzdn"};
+    write_header(run, labels, 8, 13);
+  }
+  if (has.partial) write_derivative_headers(run, "* Partial derivatives d(range)/d(parameter)");
+  if (has.analytic) write_derivative_headers(run, "* Exact derivatives d(range)/d(parameter)");
+}
+
+}  // namespace
+
+void korvel(Run& run, const std::vector<std::string>& args) {
+  RunSettings& s = run.settings;
+  s.pi = 3.141592653589793;
+  run.look = LookGeometry{};
+
+  if (!take_name(run, args, 0, s.points.name, "Need name of points file")) throw Stop{kFailureStatus, ""};
+  if (!take_name(run, args, 1, s.faults.name, "Need name of faults file")) throw Stop{kFailureStatus, ""};
+  if (!take_name(run, args, 2, s.print.name, "Need name of output file")) throw Stop{kFailureStatus, ""};
+  {
+    std::string_view arg = args.size() > 3 ? std::string_view(args[3]) : std::string_view();
+    if (nblen(arg) == 0) {
+      run.free.clear().text("Need option.");
+      say(run, run.free);
+      throw Stop{kFailureStatus, ""};
+    }
+    // The option string is a 16-character field: a longer argument is cut.
+    s.option.assign(arg.substr(0, 16));
+    s.option.resize(16, ' ');
+  }
+
+  s.has = find_keywords(s.option);
+  const RunOptions& has = s.has;
+  if (!(has.ascii || has.residual || has.partial || has.analytic || has.vector || has.strain)) {
+    run.free.clear().text("Unknown option: ").text(s.option);
+    say(run, run.free);
+    throw Stop{kFailureStatus, ""};
+  }
+  run.free.clear().text("Option: ").text(s.option);
+  say(run, run.free);
+
+  s.points.status = run.points_file.open(s.points.name);
+  if (s.points.status != 0) stop_open_failure(run, s.points.name, s.points.status, "Could not open points file.", false);
+  s.faults.status = run.faults_file.open(s.faults.name);
+  if (s.faults.status != 0) stop_open_failure(run, s.faults.name, s.faults.status, "Could not open faults file.", false);
+
+  // The print file is created or replaced: it must not be one of the inputs.
+  if (same_file(s.print.name, s.points.name) || same_file(s.print.name, s.faults.name)) {
+    run.free.clear().text("Error opening file: ").text(name_field(s.print.name)).text(s.option);
+    say(run, run.free);
+    run.free.clear().text("The output file is an input file of this run: it is left as it is.");
+    say(run, run.free);
+    throw Stop{kFailureStatus, "Could not open output file."};
+  }
+  s.print.status = run.print.open(s.print.name);
+  if (s.print.status != 0) stop_open_failure(run, s.print.name, s.print.status, "Could not open output file.", true);
+
+  // The three echo lines go to the print file, then to the console.
+  const std::pair<const char*, const std::string*> echoes[] = {
+      {"* faults file =  ", &s.faults.name}, {"* points file =  ", &s.points.name}, {"* print  file =  ", &s.print.name}};
+  for (const auto& [label, name] : echoes) {
+    run.fixed.clear().a(label).a(*name);
+    run.print.line(run.fixed.str());
+  }
+  for (const auto& [label, name] : echoes) {
+    run.fixed.clear().a(label).a(*name);
+    say(run, run.fixed);
+  }
+  write_headers(run);
+
+  int nseg = read_faults(run);
+  run.fixed.clear().a("Number of fault segments read in: ").x(1).i(nseg, 5);
+  say(run, run.fixed);
+
+  int npts = read_calc_points(run);
+  run.fixed.clear().a("Number of ground points read in: ").x(1).i(npts, 7);
+  say(run, run.fixed);
+
+  s.print.status = run.print.close();
+  if (s.print.status != 0) {
+    run.free.clear().text("Error closing file: ").text(name_field(s.print.name));
+    say(run, run.free);
+    say_ferror(run, s.print.status);
+    throw Stop{kFailureStatus, "Could not close output file."};
+  }
+}
+
+int korvel_main(const std::vector<std::string>& args, int out_fd, int err_fd) {
+  Run run;
+  run.console.attach(out_fd, "standard output");
+  int status = 0;
+  std::string err_text;
+  try {
+    korvel(run, args);
+  } catch (const Stop& stop) {
+    status = stop.status;
+    if (!stop.text.empty()) err_text = stop.text + "\n";
+  } catch (const IoFailure& failure) {
+    status = failure.status;
+    err_text = failure.diagnostic + "\n";
+  } catch (const std::bad_alloc&) {
+    status = 2;
+    err_text = "korvel_init: out of memory\n";
+  }
+  if (int e = run.console.flush(); e != 0 && status == 0) {
+    status = 2;
+    err_text += "korvel_init: write error on standard output: " + std::string(std::strerror(e)) + "\n";
+  }
+  for (std::size_t done = 0; done < err_text.size();) {
+    ssize_t n = ::write(err_fd, err_text.data() + done, err_text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return status;
+}
+
+}  // namespace korvel
