@@ -23,11 +23,10 @@ struct R6Cell {
 
 // Where read_line puts a token: one value cell or one text of a given length.
 //
-// The type code decides how the token is converted; on success a numeric
-// result is stored into a numeric target, converted to the target's type (the
-// program always pairs "I4" with an int32_t, "R8" with a double).  "CH" sets
-// only a text target, a numeric code only a numeric target; the other
-// pairings convert (and report the status) but store nothing.
+// The type code decides how the token is converted.  "CH" sets only a text
+// target; a numeric code sets only a target of its own type ("I2" int16_t,
+// "I4" int32_t, "R4" float, "R8" double, "R6" R6Cell).  Any other pairing
+// converts the token and returns the status, but stores nothing.
 class LineTarget {
  public:
   enum class Kind : std::uint8_t { I2, I4, R4, R8, R6, Text };
