@@ -1,0 +1,272 @@
+// Fixed-format fields and free-format records: exact bytes.
+#include "records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace korvel {
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+enum class Form { F, E, G };
+
+struct RealCase {
+  Form form;
+  double value;
+  int w, d;
+  const char* expected;
+};
+
+std::string field(const RealCase& c) {
+  FixedRecord r;
+  switch (c.form) {
+    case Form::F: r.f(c.value, c.w, c.d); break;
+    case Form::E: r.e(c.value, c.w, c.d); break;
+    case Form::G: r.g(c.value, c.w, c.d); break;
+  }
+  return std::string(r.str());
+}
+
+TEST(FixedRecord, RealFields) {
+  const RealCase cases[] = {
+      // F forms
+      {Form::F, 123.45678, 10, 4, "  123.4568"},
+      {Form::F, -0.5, 10, 4, "   -0.5000"},
+      {Form::F, 123456.0, 10, 4, "**********"},
+      {Form::F, -0.5, 6, 4, "-.5000"},        // no room for the 0 before the point
+      {Form::F, 0.5, 5, 4, ".5000"},
+      {Form::F, -0.5, 5, 4, "*****"},
+      {Form::F, 12345678.9, 10, 1, "12345678.9"},  // exactly fills the field
+      {Form::F, 123456789.0, 10, 1, "**********"},
+      {Form::F, 3.7, 4, 0, "  4."},           // F w.0 keeps its point
+      {Form::F, 0.3, 4, 0, "  0."},
+      {Form::F, 1.0 / 3.0, 14, 6, "      0.333333"},
+      {Form::F, -2.0 / 3.0, 14, 8, "   -0.66666667"},
+      {Form::F, 0.04, 6, 1, "   0.0"},
+      {Form::F, -0.04, 6, 1, "  -0.0"},       // a negative value rounded to zero keeps its sign
+      {Form::F, -0.0, 6, 1, "  -0.0"},
+      {Form::F, 1e300, 14, 1, "**************"},
+      {Form::F, kInf, 14, 8, "      Infinity"},
+      {Form::F, -kInf, 14, 8, "     -Infinity"},
+      {Form::F, kNaN, 14, 8, "           NaN"},
+      {Form::F, kInf, 6, 1, "   Inf"},        // narrow fields: the short form
+      {Form::F, -kInf, 6, 1, "  -Inf"},
+      {Form::F, -kInf, 8, 1, "    -Inf"},
+      {Form::F, kInf, 8, 1, "Infinity"},
+      {Form::F, kNaN, 2, 1, "**"},
+      {Form::F, -kInf, 3, 1, "***"},
+      // 1P,E forms
+      {Form::E, 1234.5, 20, 10, "    1.2345000000E+03"},
+      {Form::E, 1.0e-120, 20, 10, "    1.0000000000-120"},
+      {Form::E, 0.0, 20, 10, "    0.0000000000E+00"},
+      {Form::E, -0.000123, 13, 3, "   -1.230E-04"},
+      {Form::E, 9.9996, 13, 3, "    1.000E+01"},   // the rounding carries into the exponent
+      {Form::E, 1.0e99, 20, 10, "    1.0000000000E+99"},
+      {Form::E, 1.0e100, 20, 10, "    1.0000000000+100"},
+      {Form::E, -1.0e-300, 13, 3, "   -1.000-300"},
+      {Form::E, 5e-324, 13, 3, "    4.941-324"},   // smallest subnormal
+      {Form::E, -1234.6, 10, 3, "-1.235E+03"},
+      {Form::E, -1234.6, 9, 3, "*********"},
+      {Form::E, 7.0, 6, 0, "7.E+00"},
+      {Form::E, kInf, 13, 3, "     Infinity"},
+      {Form::E, -kInf, 20, 10, "           -Infinity"},
+      {Form::E, kNaN, 13, 3, "          NaN"},
+      // G forms
+      {Form::G, 1234.56, 11, 4, "  1235.    "},
+      {Form::G, 0.1, 11, 4, " 0.1000    "},
+      {Form::G, -3.14159, 11, 4, " -3.142    "},
+      {Form::G, 0.05, 11, 4, " 0.5000E-01"},
+      {Form::G, 12346.0, 11, 4, " 0.1235E+05"},
+      {Form::G, 9999.6, 11, 4, " 0.1000E+05"},  // rounds to 10^4: E form
+      {Form::G, 0.099996, 11, 4, " 0.1000    "},  // rounds up to 0.1000: F form
+      {Form::G, 0.0, 11, 4, " 0.0000E+00"},
+      {Form::G, -1.0e-120, 11, 4, "-0.1000-119"},
+      {Form::G, kNaN, 11, 4, "        NaN"},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(field(c), c.expected) << "form " << static_cast<int>(c.form) << " value " << c.value
+                                    << " w " << c.w << " d " << c.d;
+  }
+}
+
+TEST(FixedRecord, IntegerAndTextFields) {
+  struct Case {
+    long long v;
+    int w;
+    const char* expected;
+  };
+  const Case ints[] = {{42, 5, "   42"},   {12, 1, "*"},     {-999, 4, "-999"},
+                       {-999, 3, "***"},  {0, 6, "     0"}, {2147483647, 10, "2147483647"},
+                       {-2147483648LL, 11, "-2147483648"}};
+  for (const Case& c : ints) {
+    FixedRecord r;
+    r.i(c.v, c.w);
+    EXPECT_EQ(r.str(), c.expected) << c.v << " in I" << c.w;
+  }
+
+  FixedRecord r;
+  EXPECT_EQ(r.clear().a("label", 10).str(), "     label");
+  EXPECT_EQ(r.clear().a("abcdefghijkl", 10).str(), "abcdefghij");
+  EXPECT_EQ(r.clear().a("ab  ").str(), "ab  ");  // trailing blanks belong to form A
+  EXPECT_EQ(r.clear().a("").str(), "");
+}
+
+TEST(FixedRecord, SkipsWriteNothingOfTheirOwn) {
+  FixedRecord r;
+  EXPECT_EQ(r.lit("*").a("X(km)", 10).x(1).str(), "*     X(km)");
+  EXPECT_EQ(r.clear().lit("a").x(2).lit("b").str(), "a  b");
+  EXPECT_EQ(r.clear().x(3).i(7, 2).str(), "    7");
+  EXPECT_EQ(r.clear().x(5).str(), "");
+
+  // A header of seven labels, each A10 followed by 1X, ends with its last
+  // label and not with a blank.
+  r.clear().lit("*");
+  for (const char* label : {"X(km)", "Y(km)", "uEast(mm)", "uNorth(mm)", "uUp(mm)", "normu(mm)", "korvel(mm)"})
+    r.a(label, 10).x(1);
+  EXPECT_EQ(r.str(),
+            "*     X(km)      Y(km)  uEast(mm) uNorth(mm)    uUp(mm)  normu(mm) korvel(mm)");
+  EXPECT_EQ(r.size(), 77u);
+
+  // A count line of the console: forms A, 1X, I5.
+  r.clear().a("Number of fault segments read in: ").x(1).i(3, 5);
+  EXPECT_EQ(r.str(), "Number of fault segments read in:      3");
+  std::string out = "x";
+  r.append_line(out);
+  EXPECT_EQ(out, "xNumber of fault segments read in:      3\n");
+}
+
+TEST(FixedRecord, LongRecordsHaveNoLengthLimit) {
+  FixedRecord r;
+  for (int k = 0; k < 12; ++k) r.e(1.0 + k, 20, 10).x(1);
+  EXPECT_EQ(r.size(), 12u * 21u - 1u);
+  EXPECT_EQ(r.str().substr(231), "    1.2000000000E+01");
+}
+
+// The digits of F and E fields, checked against the C library's correctly
+// rounded conversion on random values of many magnitudes.  Values are kept
+// away from exact decimal ties, which either rounding may settle.
+TEST(FixedRecord, DigitsAgreeWithIndependentConversion) {
+  std::mt19937_64 gen(12345);
+  std::uniform_real_distribution<double> mant(-10.0, 10.0);
+  std::uniform_int_distribution<int> expo(-8, 8);
+  FixedRecord r;
+  char ref[128];
+  for (int n = 0; n < 20000; ++n) {
+    const double v = mant(gen) * std::pow(10.0, expo(gen));
+    // F14.6
+    std::snprintf(ref, sizeof ref, "%14.6f", v);
+    std::string want = ref;
+    if (want.size() > 14) want = std::string(14, '*');
+    r.clear().f(v, 14, 6);
+    ASSERT_EQ(r.str(), want) << v;
+    // 1P,E20.10: the C form 1.2345678901e+03 has the same digits.
+    std::snprintf(ref, sizeof ref, "%.10e", v);
+    std::string c = ref;
+    const std::size_t e = c.find('e');
+    const int ex = std::atoi(c.c_str() + e + 1);
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "E%c%02d", ex < 0 ? '-' : '+', ex < 0 ? -ex : ex);
+    want = c.substr(0, e) + tail;
+    want = std::string(20 - want.size(), ' ') + want;
+    r.clear().e(v, 20, 10);
+    ASSERT_EQ(r.str(), want) << v;
+  }
+}
+
+TEST(FreeRecord, RealForms) {
+  struct Case {
+    bool single;
+    double v;
+    const char* expected;  // the item, without the record's leading blank
+  };
+  const Case cases[] = {
+      {false, 1.0, "   1.00000000000000     "},
+      {false, 0.0, "  0.000000000000000E+000"},
+      {false, -2.5, "  -2.50000000000000     "},
+      {false, 0.1, "  0.100000000000000     "},
+      {false, 999999999999999.0, "   999999999999999.     "},
+      {false, 1.0e15, "  1.000000000000000E+015"},
+      {false, -1.0e-300, " -1.000000000000000E-300"},
+      {false, 0.05, "  5.000000000000000E-002"},
+      {false, kInf, "                Infinity"},
+      {false, kNaN, "                     NaN"},
+      {true, 0.0, "  0.0000000E+00"},
+      {true, 0.0123, "  1.2300000E-02"},
+      {true, 1.0, "   1.000000    "},
+      {true, -123.25, "  -123.2500    "},
+      {true, 1.0e7, "  1.0000000E+07"},
+      {true, 0.001, "  1.0000000E-03"},  // the float nearest 0.001 is 1.00000005e-3
+      {true, -kInf, "      -Infinity"},
+  };
+  for (const Case& c : cases) {
+    FreeRecord r;
+    if (c.single) {
+      r.r4(static_cast<float>(c.v));
+    } else {
+      r.r8(c.v);
+    }
+    EXPECT_EQ(r.str(), std::string(" ") + c.expected + "\n") << c.v << (c.single ? " r4" : " r8");
+  }
+}
+
+TEST(FreeRecord, ItemsFillEightyColumnLines) {
+  FreeRecord r;
+  r.r8(1.0).r8(2.0).r8(3.0);
+  ASSERT_EQ(r.str().size(), 74u);  // 73 columns and the line end
+  r.r8(4.0);
+  EXPECT_EQ(r.str().substr(74), "    4.00000000000000     \n");
+
+  r.clear();
+  for (int k = 0; k < 5; ++k) r.r4(0.0f);
+  EXPECT_EQ(r.str().size(), 77u);  // 76 columns
+  r.r4(0.0f);
+  EXPECT_EQ(r.str().substr(77), "   0.0000000E+00\n");
+
+  r.clear().i4(-7).i4(2147483647);
+  EXPECT_EQ(r.str(), "           -7  2147483647\n");
+
+  r.clear().text("FORM_RANGE: Write problem, ios = ").i4(5014);
+  EXPECT_EQ(r.str(), " FORM_RANGE: Write problem, ios =         5014\n");
+
+  r.clear().text("Unknown option: ").text("Residual        ");
+  EXPECT_EQ(r.str(), " Unknown option: Residual        \n");
+
+  r.clear().text(std::string(70, 'a')).i4(1);
+  EXPECT_EQ(r.str(), " " + std::string(70, 'a') + "\n            1\n");
+
+  r.clear();
+  EXPECT_EQ(r.str(), " \n");
+}
+
+TEST(FreeRecord, LongTextsAreBrokenAcrossLines) {
+  std::string name(80, ' ');
+  name.replace(0, 12, "faults.input");
+  name[79] = 'Z';
+  FreeRecord r;
+  r.text("Error opening file: ").text(name);
+  const std::string expected = " Error opening file: \n " + name.substr(0, 79) + "\n Z\n";
+  EXPECT_EQ(r.str(), expected);
+
+  // A text longer than a line at the start of a record fills that line.
+  r.clear().text(std::string(127, 'e'));
+  EXPECT_EQ(r.str(), " " + std::string(79, 'e') + "\n " + std::string(48, 'e') + "\n");
+
+  // A text that exactly fills what is left of the line stays on it.
+  r.clear().text(std::string(40, 'a')).text(std::string(39, 'b'));
+  EXPECT_EQ(r.str(), " " + std::string(40, 'a') + std::string(39, 'b') + "\n");
+
+  std::string out = "<";
+  r.clear().text("INPUT FAULTS").append_to(out);
+  EXPECT_EQ(out, "< INPUT FAULTS\n");
+}
+
+}  // namespace
+}  // namespace korvel
