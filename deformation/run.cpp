@@ -21,6 +21,14 @@ void say(Run& run, const FixedRecord& record) {
 void say(Run& run, const FreeRecord& record) { say(run, record.str()); }
 
 void say_ferror(Run& run, int status) {
+  if (status < 0) {
+    // A line that ran out of fields: the tokenizer's end of line.
+    std::string text = "End of record";
+    text.resize(127, ' ');
+    run.free.clear().text(text);
+    say(run, run.free);
+    return;
+  }
   run.scratch.clear();
   ferror_record(status, run.scratch);
   say(run, run.scratch);

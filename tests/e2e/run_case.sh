@@ -4,7 +4,7 @@
 # folder (inputs plus every file the run writes) with the case's expected/ folder.
 set -u
 program=$1
-case_dir=$2
+case_dir=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
