@@ -1,0 +1,274 @@
+#include "parameter_derivatives.h"
+
+#include <cmath>
+#include <math.h>  // the _Float128 functions of the C library (sqrtf128, sinf128, ...)
+
+#include "gradient.h"
+#include "okada.h"
+
+namespace korvel {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Within this distance of a vertical dip (|cos(dip)| below it) the width and
+// depth derivatives are summed in 113-bit precision. The corner terms carry
+// 1/cos(dip) and 1/cos(dip)^2 factors whose sum stays moderate; in double
+// precision they lose about eps/cos^2 of the result, which is below 1e-12 at
+// the edge of the band.
+constexpr double kNearVerticalBand = 0.02;
+// Within this distance (radians) of a vertical dip even 113 bits do not carry
+// the cancellation; the result is interpolated linearly in the dip between
+// the extended-precision values at the vertical dip plus and minus this
+// distance. The interpolation error is of the order of its square.
+constexpr double kVerticalCentre = 1e-6;
+
+using Quad = _Float128;
+
+template <class T>
+using Nine = std::array<T, 9>;
+
+inline double root(double v) { return std::sqrt(v); }
+inline Quad root(Quad v) { return sqrtf128(v); }
+
+template <class T>
+inline T cube(T v) {
+  return v * v * v;
+}
+
+// Derivative of one corner's values with respect to eta at fixed xi and q,
+// slips and 1/(2 pi) included; s, c are the sine and cosine of the dip.
+//
+// Two quantities are written in a form that stays finite where the
+// textbook quotients divide by zero although the displacement is smooth:
+// - the eta derivative of theta = arctan(xi eta / (q R)) has the common
+//   denominator R (R^2 q^2 + xi^2 eta^2); where that vanishes (xi = 0, or
+//   eta = q = 0) theta is constant along eta up to a part that every corner
+//   of the same edge shares and that cancels in the Chinnery sum, so the
+//   corner contributes 0;
+// - the derivative of the arctangent in I5, A5' / (A5^2 + 1) with
+//   A5 = N / D, is taken as A5' D^2 / (N^2 + D^2): D = xi (R + X) cos(dip)
+//   cancels against the 1 / xi of A5', and the term is exactly 0 at xi = 0
+//   (a point abreast of an end of the segment), its limit from either side.
+template <class T>
+Nine<T> deru_p_corner(T xi, T s, T c, T eta, T q, T m, T u1, T u2, T u3) {
+  const T k = T(1) / (T(2) * T(kPi));
+  const T t = s / c;
+  const T r2 = xi * xi + eta * eta + q * q;
+  const T r = root(r2);
+  const T x = root(xi * xi + q * q);
+  const T yt = c * eta + s * q;
+  const T dt = s * eta - c * q;
+  const T r3 = r * r2;
+  const T f1 = q / (r * (r + eta));
+  const T f3 = q / (r * (r + xi));
+
+  const T f1p = -q / r3;
+  const T f2p = -q / (r * (r + eta));
+  const T f3p = -q * eta * (T(2) * r + xi) / (r3 * (r + xi) * (r + xi));
+
+  const T theta_den = r * (r2 * q * q + xi * xi * eta * eta);
+  const T thetap = theta_den == T(0) ? T(0) : xi * q * (r2 - eta * eta) / theta_den;
+
+  // I5' = 2 m A5' / ((A5^2 + 1) c) with A5' = (c q + X)(R X + xi^2 + q^2) / (c xi R (R + X)^2).
+  T i5p = T(0);
+  if (xi != T(0)) {
+    const T n5 = eta * (x + q * c) + x * (r + x) * s;
+    const T d5 = xi * (r + x) * c;
+    i5p = T(2) * m * (c * q + x) * (r * x + xi * xi + q * q) * xi / (r * (n5 * n5 + d5 * d5));
+  }
+  const T i4p = m * (eta - dt * s) / ((r + dt) * c * r);
+  const T i3p = m * ((T(1) - (r * s + eta) * yt / ((r + dt) * r * c)) / (r + dt) - T(1) / r) + t * i4p;
+  const T i2p = -(m / r + i3p);
+  const T i1p = m * xi * (r * s + eta) / (r * c * (r + dt) * (r + dt)) - t * i5p;
+
+  Nine<T> g;
+  g[0] = -k * u1 * (xi * f1p + thetap + s * i1p);
+  g[1] = -k * u1 * (s * i2p + c * f2p + yt * f1p + c * f1);
+  g[2] = -k * u1 * (s * i4p + s * f2p + dt * f1p + s * f1);
+  g[3] = k * u2 * (q * eta / r3 + s * c * i3p);
+  g[4] = -k * u2 * (c * thetap + yt * f3p + c * f3 - s * c * i1p);
+  g[5] = -k * u2 * (s * thetap + dt * f3p + s * f3 - s * c * i5p);
+  g[6] = k * u3 * (q * f1p - s * s * i3p);
+  g[7] = -k * u3 * (s * s * i1p + dt * f3p + s * (xi * f1p + f3 - thetap));
+  g[8] = k * u3 * (c * (xi * f1p - thetap) + yt * f3p + c * f3 - s * s * i5p);
+  return g;
+}
+
+// Derivative of one corner's values with respect to the depth d at fixed xi,
+// y, dip and h, slips included, without 1/(2 pi). The same two rewritten
+// quantities as in deru_p_corner (theta' over its common denominator, the
+// arctangent derivative of I5 as A5' D^2 / (N^2 + D^2)).
+template <class T>
+Nine<T> deru1_d_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T u2, T u3) {
+  const T eta = p - h;
+  const T r2 = xi * xi + eta * eta + q * q;
+  const T r = root(r2);
+  const T x = root(xi * xi + q * q);
+  const T t = s / c;
+  const T yt = y - c * h;
+  const T dt = d - s * h;
+  const T r3 = r * r2;
+  const T f1 = q / (r * (r + eta));
+  const T f3 = q / (r * (r + xi));
+
+  const T q_over_r_p = -(c * r2 + dt * q) / r3;
+  const T f1p = -(c / ((r + eta) * r) + (dt * eta + T(2) * r * dt + r2 * s) * q / ((r + eta) * (r + eta) * r3));
+  const T f2p = -(c / (r + eta) + (r * s + dt) * q / ((r + eta) * (r + eta) * r));
+  const T f3p = -(c / ((r + xi) * r) + dt * q * (T(2) * r + xi) / ((r + xi) * (r + xi) * r3));
+
+  const T theta_den = (r2 * q * q + eta * eta * xi * xi) * r;
+  const T thetap = theta_den == T(0) ? T(0) : (r2 * yt - eta * q * dt) * xi / theta_den;
+
+  T i5p = T(0);
+  if (xi != T(0)) {
+    // xi A5', the derivative of A5 = N / D times xi.
+    const T xi_a5p = (((c * q + x) * s - (q / x + c) * c * eta) / (r + x) -
+                      (c * q + x) * eta * (dt - r * q * c / x) / ((r + x) * (r + x) * r)) /
+                         c -
+                     s * q / x;
+    const T n5 = eta * (x + q * c) + x * (r + x) * s;
+    const T d5 = xi * (r + x) * c;
+    // 2 m A5' / ((A5^2 + 1) c) = 2 m (xi A5') xi (R + X)^2 c / (N^2 + D^2)
+    i5p = T(2) * m * xi_a5p * xi * (r + x) * (r + x) * c / (n5 * n5 + d5 * d5);
+  }
+  const T i4p = m * (T(1) - (r * s + dt) * s / (r + eta)) / (r * c);
+  const T i3p = t * i4p - m * (yt / ((r + dt) * c) + (r * s + dt) / (r + eta)) / r;
+  const T i2p = -(m * (r * s + dt) / ((r + eta) * r) + i3p);
+  const T i1p = m * xi / ((r + dt) * c * r) - t * i5p;
+
+  Nine<T> g;
+  g[0] = -u1 * (xi * f1p + thetap + s * i1p);
+  g[1] = -u1 * (s * i2p + yt * f1p + c * f2p);
+  g[2] = -u1 * (s * i4p + dt * f1p + f1 + s * f2p);
+  g[3] = -u2 * (q_over_r_p - s * c * i3p);
+  g[4] = -u2 * (yt * f3p + c * thetap - s * c * i1p);
+  g[5] = -u2 * (dt * f3p + f3 + s * thetap - s * c * i5p);
+  g[6] = u3 * (q * f1p - c * f1 - s * s * i3p);
+  g[7] = -u3 * (s * s * i1p + dt * f3p + f3 + s * (xi * f1p - thetap));
+  g[8] = u3 * (yt * f3p + c * (xi * f1p - thetap) - s * s * i5p);
+  return g;
+}
+
+// Width derivative: f'(x, p - W) - f'(x - L, p - W).
+template <class T>
+Nine<T> width_sum(T x, T y, T s, T c, T d, T u1, T u2, T u3, T l, T w, T m) {
+  const T p = y * c + d * s;
+  const T q = y * s - d * c;
+  const Nine<T> near = deru_p_corner<T>(x, s, c, p - w, q, m, u1, u2, u3);
+  const Nine<T> far = deru_p_corner<T>(x - l, s, c, p - w, q, m, u1, u2, u3);
+  Nine<T> sum;
+  for (int i = 0; i < 9; ++i) sum[i] = near[i] - far[i];
+  return sum;
+}
+
+// Depth derivative: the four corners combined with Chinnery's signs.
+template <class T>
+Nine<T> depth_sum(T x, T y, T s, T c, T d, T u1, T u2, T u3, T l, T w, T m) {
+  const T p = y * c + d * s;
+  const T q = y * s - d * c;
+  const T two_pi = T(2) * T(kPi);
+  const T xis[4] = {x, x, x - l, x - l};
+  const T hs[4] = {T(0), w, T(0), w};
+  const T signs[4] = {T(1), T(-1), T(-1), T(1)};
+  Nine<T> sum{};
+  for (int corner = 0; corner < 4; ++corner) {
+    const Nine<T> g = deru1_d_corner<T>(xis[corner], y, s, c, d, p, q, hs[corner], m, u1, u2, u3);
+    for (int i = 0; i < 9; ++i) sum[i] = sum[i] + signs[corner] * g[i] / two_pi;
+  }
+  return sum;
+}
+
+template <class T>
+SlipResponse to_double(const Nine<T>& v) {
+  SlipResponse out;
+  for (int i = 0; i < 9; ++i) out[i] = static_cast<double>(v[i]);
+  return out;
+}
+
+// Evaluates sum(s, c) in double precision away from a vertical dip and in
+// 113-bit precision near one, interpolating across the vertical dip itself.
+// sum is called with (sin, cos) of type double or Quad.
+template <class Sum>
+SlipResponse near_vertical_aware(double dip, const Sum& sum) {
+  const double c = std::cos(dip);
+  if (!(std::fabs(c) < kNearVerticalBand)) return to_double(sum(std::sin(dip), c));
+
+  const Quad pi = M_PIf128;
+  const Quad half_pi = pi / 2;
+  // The nearest vertical dip, pi/2 + n pi.
+  const Quad n = nearbyintf128((static_cast<Quad>(dip) - half_pi) / pi);
+  const Quad vertical = half_pi + n * pi;
+  const Quad offset = static_cast<Quad>(dip) - vertical;
+  if (fabsf128(offset) >= static_cast<Quad>(kVerticalCentre)) {
+    const Quad dq = dip;
+    return to_double(sum(sinf128(dq), cosf128(dq)));
+  }
+  const Quad step = kVerticalCentre;
+  const Nine<Quad> below = sum(sinf128(vertical - step), cosf128(vertical - step));
+  const Nine<Quad> above = sum(sinf128(vertical + step), cosf128(vertical + step));
+  Nine<Quad> v;
+  for (int i = 0; i < 9; ++i) {
+    v[i] = (below[i] + above[i]) / 2 + offset * (above[i] - below[i]) / (2 * step);
+  }
+  return to_double(v);
+}
+
+}  // namespace
+
+SlipResponse deru_l(double x, double y, double dip, double d, double u1, double u2, double u3,
+                    double l, double w, double lambda, double mu) {
+  const double m = mu / (lambda + mu);
+  const double s = std::sin(dip);
+  const double c = std::cos(dip);
+  const double p = y * c + d * s;
+  const double q = y * s - d * c;
+  const SlipResponse lower = deru1_x(x - l, p, dip, q, m, u1, u2, u3).dx;
+  const SlipResponse upper = deru1_x(x - l, p - w, dip, q, m, u1, u2, u3).dx;
+  SlipResponse result;
+  for (int i = 0; i < 9; ++i) result[i] = lower[i] - upper[i];
+  return result;
+}
+
+SlipResponse deru_w(double x, double y, double dip, double d, double u1, double u2, double u3,
+                    double l, double w, double lambda, double mu) {
+  const double m = mu / (lambda + mu);
+  return near_vertical_aware(dip, [&](auto s, auto c) {
+    using T = decltype(s);
+    return width_sum<T>(x, y, s, c, d, u1, u2, u3, l, w, m);
+  });
+}
+
+SlipResponse deru_d(double x, double y, double dip, double d, double u1, double u2, double u3,
+                    double l, double w, double lambda, double mu) {
+  const double m = mu / (lambda + mu);
+  return near_vertical_aware(dip, [&](auto s, auto c) {
+    using T = decltype(s);
+    return depth_sum<T>(x, y, s, c, d, u1, u2, u3, l, w, m);
+  });
+}
+
+UnitSlipResponses deru_u(double x, double y, double dip_degrees, double d, double /*u1*/,
+                         double /*u2*/, double /*u3*/, double l, double w, double lambda,
+                         double mu) {
+  const SlipResponse u = okada_patch(1.0, 1.0, 1.0, x, y, l, w, d, dip_degrees, lambda, mu);
+  UnitSlipResponses out;
+  for (int i = 0; i < 3; ++i) {
+    out.du1[i] = u[i];
+    out.du2[3 + i] = u[3 + i];
+    out.du3[6 + i] = u[6 + i];
+  }
+  return out;
+}
+
+SlipResponse deru_p(double xi, double dip, double eta, double q, double m, double u1, double u2,
+                    double u3) {
+  return deru_p_corner<double>(xi, std::sin(dip), std::cos(dip), eta, q, m, u1, u2, u3);
+}
+
+SlipResponse deru1_d(double xi, double y, double dip, double d, double p, double q, double h,
+                     double m, double u1, double u2, double u3) {
+  return deru1_d_corner<double>(xi, y, std::sin(dip), std::cos(dip), d, p, q, h, m, u1, u2, u3);
+}
+
+}  // namespace korvel
