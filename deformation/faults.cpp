@@ -14,17 +14,21 @@ namespace {
 constexpr int kFaultsLine = 128;  // a faults line counts as padded to 128 columns
 
 // Takes the fourteen fields of a segment line. Returns the status that
-// explains a rejection (the fourteenth field's when not 0, otherwise the sum
-// of all statuses), or 0 when every field was read.
+// explains a rejection (the fourteenth field's when not 0, otherwise the
+// latest failure), or 0 when every field was read.
 int parse_segment(std::string_view line, Segment& seg) {
   int pos = 1;
-  int sum = 0, last = 0;
-  auto r8 = [&](double& v) { sum += last = read_line(line, pos, "R8", LineTarget(v), kFaultsLine); };
+  int failure = 0, last = 0;
+  auto note = [&](int status) {
+    last = status;
+    if (status != 0) failure = status;
+  };
+  auto r8 = [&](double& v) { note(read_line(line, pos, "R8", LineTarget(v), kFaultsLine)); };
   std::int32_t kind = 0;
   r8(seg.x0);
   r8(seg.y0);
   r8(seg.strike);
-  sum += last = read_line(line, pos, "I4", LineTarget(kind), kFaultsLine);
+  note(read_line(line, pos, "I4", LineTarget(kind), kFaultsLine));
   seg.kind = kind;
   r8(seg.depth);
   r8(seg.dip);
@@ -36,8 +40,8 @@ int parse_segment(std::string_view line, Segment& seg) {
   r8(seg.l);
   r8(seg.w);
   seg.flags.assign(16, ' ');
-  sum += last = read_line(line, pos, "CH", LineTarget(seg.flags, 16), kFaultsLine);
-  return last != 0 ? last : sum;
+  note(read_line(line, pos, "CH", LineTarget(seg.flags, 16), kFaultsLine));
+  return last != 0 ? last : failure;
 }
 
 // The segment listing of the option "test". Row k shows segment k's values and

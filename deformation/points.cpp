@@ -28,8 +28,14 @@ struct NumberReader {
   double& scratch;
 
   double r8() {
-    sum += last = read_line(line, pos, "R8", LineTarget(scratch), kPointsLine);
+    note(read_line(line, pos, "R8", LineTarget(scratch), kPointsLine));
     return scratch;
+  }
+  // Adds a read's status to the sum; `last` keeps the latest failure, whose
+  // text FERROR shows for a rejected line.
+  void note(int status) {
+    sum += status;
+    if (status != 0) last = status;
   }
 };
 
@@ -41,7 +47,7 @@ void point_line(Run& run, const std::string& line, int nseg, double& scratch) {
   p.observed = run.settings.has.residual ? in.r8() : 0.0;
   p.label.assign(8, ' ');
   if (in.pos < nblen(line)) {
-    in.sum += in.last = read_line(line, in.pos, "CH", LineTarget(p.label, 8), kPointsLine);
+    in.note(read_line(line, in.pos, "CH", LineTarget(p.label, 8), kPointsLine));
   }
   if (in.sum != 0) {
     run.free.clear().text("Error reading line : ").text(std::string_view(line).substr(0, static_cast<std::size_t>(nblen(line))));
