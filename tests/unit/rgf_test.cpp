@@ -1,0 +1,419 @@
+#include "rgf.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory per test, for the grid files and the captured console.
+class RgfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "rgf_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(console_.open((dir_ / "console.txt").string()), 0);
+  }
+  void TearDown() override {
+    in_.close();
+    console_.close();
+    fs::remove_all(dir_);
+  }
+
+  std::string write_file(const std::string& name, const std::string& text) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  // Opens `text` as the grid file on in_.
+  void open_text(const std::string& text) { ASSERT_EQ(in_.open(write_file("grid.grd", text)), 0); }
+
+  std::string console_text() {
+    console_.flush();
+    std::ifstream f(dir_ / "console.txt", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+  LineReader in_;
+  OutStream console_;
+};
+
+// Entry (i, j) of an mdim-wide array.
+double at(const std::vector<double>& a, int i, int j, int mdim) { return a[grid_index(i, j, mdim)]; }
+
+constexpr double kUntouched = 7777.0;
+
+// ---------------------------------------------------------------------------
+// Header
+
+TEST_F(RgfTest, Header) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int status, mmax, nmax;
+    const char* next_line;  // first line after the header, when status is 0
+  };
+  const Case cases[] = {
+      {"comments, key, dimensions on one line",
+       "* written by a grid generator\n*\nCoordinate System = Cartesian\n     3     2\n 0 0 0\nETA=    1\n", 0, 3,
+       2, "ETA=    1"},
+      {"key anywhere on its line, dimensions followed by more",
+       "   the Coordinate System is Spherical\n 4, 5 6 7\nignored\nETA= 1\n", 0, 4, 5, "ETA= 1"},
+      {"dimensions on two lines; the line after the second is ignored",
+       "Coordinate System = Cartesian\n  3\n  2 trailing\nignored\nETA= 1\n", 0, 3, 2, "ETA= 1"},
+      {"key inside a comment line does not count", "* Coordinate System\nno key here\n3 2\n", -9, 0, 0, ""},
+      {"first line after the comments is blank", "* c\n\nCoordinate System\n3 2\n\n", -9, 0, 0, ""},
+      {"key in another case", "coordinate system = cartesian\n3 2\n\n", -9, 0, 0, ""},
+      {"a blank before the star is no comment", " * comment\nCoordinate System\n3 2\n\n", -9, 0, 0, ""},
+      {"key beyond column 132", std::string(130, ' ') + "Coordinate System\n3 2\n\n", -9, 0, 0, ""},
+      {"empty file", "", -1, 0, 0, ""},
+      {"ends among the comments", "* one\n* two\n", -1, 0, 0, ""},
+      {"ends before the second dimension", "Coordinate System\n3\n", -1, 0, 0, ""},
+      {"ends right after the dimensions", "Coordinate System\n3 2\n", -1, 0, 0, ""},
+      {"dimension that is not a number", "Coordinate System\nthree 2\n\n", kReadBadValue, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_text(c.text);
+    int mmax = -5, nmax = -5;
+    const int st = reargfhdr(in_, mmax, nmax);
+    EXPECT_EQ(st, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(mmax, c.mmax);
+      EXPECT_EQ(nmax, c.nmax);
+      ASSERT_EQ(in_.read(), 0);
+      EXPECT_EQ(in_.line(), c.next_line);
+    }
+    in_.close();
+  }
+}
+
+TEST_F(RgfTest, OpenRgf) {
+  int mmax = 0, nmax = 0;
+  // A missing grid file is a header failure, and no file is created.
+  const std::string missing = (dir_ / "missing.grd").string();
+  std::optional<Stop> stop = open_rgf(in_, missing, mmax, nmax);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->status, kFailureStatus);
+  EXPECT_EQ(stop->text, "*** ERROR readig grid file");
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_FALSE(in_.is_open());
+
+  stop = open_rgf(in_, write_file("nokey.grd", "no key\n3 2\n\n"), mmax, nmax);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->status, kFailureStatus);
+  EXPECT_EQ(stop->text, "*** ERROR readig grid file");
+  EXPECT_FALSE(in_.is_open());
+
+  stop = open_rgf(in_, write_file("good.grd", "Coordinate System = Cartesian\n3 2\n0 0 0\n"), mmax, nmax);
+  EXPECT_FALSE(stop.has_value());
+  EXPECT_TRUE(in_.is_open());
+  EXPECT_EQ(mmax, 3);
+  EXPECT_EQ(nmax, 2);
+  EXPECT_EQ(console_text(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Arrays
+
+TEST_F(RgfTest, AllocateGridArray) {
+  std::vector<double> a;
+  EXPECT_FALSE(allocate_grid_array(a, 4, 3, 1.0).has_value());
+  ASSERT_EQ(a.size(), 12u);
+  for (double v : a) EXPECT_EQ(v, 1.0);
+
+  // An extent of zero or less is an empty dimension.
+  EXPECT_FALSE(allocate_grid_array(a, 0, 3).has_value());
+  EXPECT_TRUE(a.empty());
+  EXPECT_FALSE(allocate_grid_array(a, 5, -2).has_value());
+  EXPECT_TRUE(a.empty());
+
+  // mmax + 1 and nmax + 1 beyond the 32-bit range, and counts that no memory
+  // can hold, stop with a message and leave the array empty.
+  const long long big = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    long long mdim, ndim;
+  };
+  const Case too_large[] = {{big + 1, 2}, {2, big + 1}, {big, big}};
+  for (const Case& c : too_large) {
+    a.assign(3, 0.0);
+    std::optional<Stop> stop = allocate_grid_array(a, c.mdim, c.ndim);
+    ASSERT_TRUE(stop.has_value()) << c.mdim << " x " << c.ndim;
+    EXPECT_EQ(stop->status, kFailureStatus);
+    EXPECT_EQ(stop->text, "*** ERROR not enough memory for a grid of " + std::to_string(c.mdim) + " x " +
+                              std::to_string(c.ndim) + " points");
+    EXPECT_TRUE(a.empty());
+  }
+  EXPECT_FALSE(grid_entries(big, big).has_value());
+  EXPECT_EQ(grid_entries(big, 1), static_cast<std::size_t>(big));
+  EXPECT_EQ(grid_entries(-big, -big), 0u);
+}
+
+TEST_F(RgfTest, AllocationFailureIsAStop) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts on requests beyond its own limit";
+#else
+  // 2^51 doubles (16 PiB): within the size limits, beyond any address space.
+  std::vector<double> a;
+  std::optional<Stop> stop = allocate_grid_array(a, std::numeric_limits<std::int32_t>::max(), 1 << 20);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->status, kFailureStatus);
+  EXPECT_TRUE(a.empty());
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+// An RGF file body with mmax = 3 and nmax = 2, both blocks in free format.
+const char* const kHeader32 = "* comment\nCoordinate System = Cartesian\n     3     2\n 0 0 0\n";
+
+TEST_F(RgfTest, ReadsBothBlocksAndLeavesTheOuterRowAndColumn) {
+  open_text(std::string(kHeader32) +
+            " ETA=    1   1.00000000000000000E+05   1.10000000000000000E+05   1.20000000000000000E+05\n"
+            " ETA=    2   1.00000000000000000E+05   1.10000000000000000E+05   1.20000000000000000E+05\n"
+            " ETA=    1   5.00000000000000000E+06   5.00000000000000000E+06   5.00000000000000000E+06\n"
+            " ETA=    2   5.01000000000000000E+06   5.01000000000000000E+06   5.01000000000000000E+06\n"
+            "after\n");
+  int mmax = 0, nmax = 0;
+  ASSERT_EQ(reargfhdr(in_, mmax, nmax), 0);
+  const int mdim = mmax + 1, ndim = nmax + 1;
+  std::vector<double> x(mdim * ndim, kUntouched), y(mdim * ndim, kUntouched);
+  EXPECT_FALSE(reargf(in_, console_, x, y, mdim, ndim).has_value());
+  for (int j = 1; j <= ndim; ++j) {
+    for (int i = 1; i <= mdim; ++i) {
+      if (i == mdim || j == ndim) {
+        EXPECT_EQ(at(x, i, j, mdim), kUntouched) << i << "," << j;
+        EXPECT_EQ(at(y, i, j, mdim), kUntouched) << i << "," << j;
+      } else {
+        EXPECT_EQ(at(x, i, j, mdim), 1.0e5 + (i - 1) * 1.0e4) << i << "," << j;
+        EXPECT_EQ(at(y, i, j, mdim), 5.0e6 + (j - 1) * 1.0e4) << i << "," << j;
+      }
+    }
+  }
+  // The stream stands after the last line of the y block.
+  ASSERT_EQ(in_.read(), 0);
+  EXPECT_EQ(in_.line(), "after");
+  EXPECT_EQ(console_text(), "");
+}
+
+// Reads the text (header included) and returns both arrays.
+struct Grid {
+  std::optional<Stop> stop;
+  int mdim = 0, ndim = 0;
+  std::vector<double> x, y;
+};
+
+class RgfBlockTest : public RgfTest {
+ protected:
+  Grid read(const std::string& text, double prefill = kUntouched) {
+    Grid g;
+    open_text(text);
+    int mmax = 0, nmax = 0;
+    EXPECT_EQ(reargfhdr(in_, mmax, nmax), 0);
+    g.mdim = mmax + 1;
+    g.ndim = nmax + 1;
+    const std::size_t n = g.mdim > 0 && g.ndim > 0 ? static_cast<std::size_t>(g.mdim * g.ndim) : 0;
+    g.x.assign(n, prefill);
+    g.y.assign(n, prefill);
+    g.stop = reargf(in_, console_, g.x, g.y, g.mdim, g.ndim);
+    return g;
+  }
+  // Entries (1..mdim-1, j) of a block.
+  static std::vector<double> row(const std::vector<double>& a, int j, int mdim) {
+    return {a.begin() + static_cast<long>(grid_index(1, j, mdim)),
+            a.begin() + static_cast<long>(grid_index(mdim, j, mdim))};
+  }
+};
+
+TEST_F(RgfBlockTest, FreeFormatRowsSpreadOverLines) {
+  // mmax = 7: rows over two and three lines, tags of any length, commas;
+  // values beyond the seventh on a row's last line are dropped.
+  const Grid g = read(
+      "Coordinate System = Cartesian\n7 2\n0 0 0\n"
+      " ETA=    1   1 2 3\n 4\n 5 6 7 99 99\n"
+      " ETA_LONG_TAG 2, 11, 12, 13, 14, 15\n16 17\n"
+      " ETA=    1 -1 -2 -3 -4 -5 -6 -7\n"
+      " ETA=    2 -1.5D+0 -2.5e0 3*-9 -6.5 -7.5\n");
+  ASSERT_FALSE(g.stop.has_value());
+  EXPECT_EQ(row(g.x, 1, g.mdim), (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(row(g.x, 2, g.mdim), (std::vector<double>{11, 12, 13, 14, 15, 16, 17}));
+  EXPECT_EQ(row(g.y, 1, g.mdim), (std::vector<double>{-1, -2, -3, -4, -5, -6, -7}));
+  EXPECT_EQ(row(g.y, 2, g.mdim), (std::vector<double>{-1.5, -2.5, -9, -9, -9, -6.5, -7.5}));
+  EXPECT_EQ(console_text(), "");
+}
+
+TEST_F(RgfBlockTest, ValuesAFreeFormatRowLeavesOutAreMissingPoints) {
+  // A slash ends a row early and an empty value keeps its entry: such entries
+  // read as 0 (a missing point), not as what the array held before.
+  const Grid g = read(std::string(kHeader32) +
+                      " ETA= 1 1.0 /\n"
+                      " ETA= 2 2.0,,4.0\n"
+                      " ETA= 1 5 6 7\n"
+                      " ETA= 2 /\n");
+  ASSERT_FALSE(g.stop.has_value());
+  EXPECT_EQ(row(g.x, 1, g.mdim), (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(row(g.x, 2, g.mdim), (std::vector<double>{2, 0, 4}));
+  EXPECT_EQ(row(g.y, 1, g.mdim), (std::vector<double>{5, 6, 7}));
+  EXPECT_EQ(row(g.y, 2, g.mdim), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(weight(at(g.x, 2, 1, g.mdim)), 0);
+}
+
+// Fixed layout: 10 columns skipped, then 12-column fields.
+std::string fixed_line(const std::string& first10, const std::vector<std::string>& fields) {
+  std::string line = first10;
+  line.resize(10, ' ');
+  for (const std::string& f : fields) line += std::string(12 - f.size(), ' ') + f;
+  return line + "\n";
+}
+
+TEST_F(RgfBlockTest, FixedLayoutFallbackPerBlock) {
+  // The x block's values touch each other in row 2 ("-1.50000E+05-2.50000E+05"), which
+  // free format cannot read: the whole block is read again in the fixed layout
+  // from its first line, overwriting row 1.  The y block is tried in free
+  // format again: its values do not stand in the fixed columns.
+  const std::string text = std::string(kHeader32) +
+                           fixed_line(" ETA=    1", {"1.5E+05", "2.5E+05", "3.5E+05"}) +
+                           fixed_line(" ETA=   2 ", {"-1.50000E+05", "-2.50000E+05", "-3.50000E+05"}) +
+                           " ETA= 1 1 2 3\n"
+                           " ETA= 2 4 5 6\n";
+  const Grid g = read(text);
+  ASSERT_FALSE(g.stop.has_value());
+  EXPECT_EQ(row(g.x, 1, g.mdim), (std::vector<double>{1.5e5, 2.5e5, 3.5e5}));
+  EXPECT_EQ(row(g.x, 2, g.mdim), (std::vector<double>{-1.5e5, -2.5e5, -3.5e5}));
+  EXPECT_EQ(row(g.y, 1, g.mdim), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(row(g.y, 2, g.mdim), (std::vector<double>{4, 5, 6}));
+  EXPECT_EQ(at(g.x, 4, 1, g.mdim), kUntouched);
+  EXPECT_EQ(at(g.y, 1, 3, g.mdim), kUntouched);
+  EXPECT_EQ(console_text(), "");
+}
+
+TEST_F(RgfBlockTest, FixedLayoutRereadsFromTheBlocksFirstLine) {
+  // mmax = 7, nmax = 3: each fixed-layout row takes two lines, five values and
+  // then two.  The free-format failure lies far from the block's start; the
+  // fixed layout still begins with row 1.  In the fixed
+  // layout a sixth field on a line is never read, a line ending before a field
+  // reads it as 0, and digits without a point are whole numbers.
+  const std::string x_block =
+      fixed_line(" ETA=    1", {"1", "2", "3", "4", "5", "999"}) + fixed_line("", {"6", "7"}) +
+      fixed_line(" ETA=    2", {"11.", "12.", "13.", "14.", "15."}) + fixed_line("", {"16."}) +
+      fixed_line(" ETA=    3", {"21.0", "22.0", "23.0", "-24.0", "-25.0E+0"}) + fixed_line("", {"26.0", "27-1"});
+  // In free format, row 1 takes 1 to 5, 999 and 6 and drops the 7; row 2 runs
+  // on into row 3's first line and fails on its tag, on the block's fifth line:
+  // stepping back two lines from there would land inside row 2.
+  const std::string y_block = " ETA= 1 1 1 1 1 1 1 1\n ETA= 2 2 2 2 2 2 2 2\n ETA= 3 3 3 3 3 3 3 3\n";
+  const Grid g = read("Coordinate System = Cartesian\n7 3\n0 0 0\n" + x_block + y_block);
+  ASSERT_FALSE(g.stop.has_value());
+  EXPECT_EQ(row(g.x, 1, g.mdim), (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(row(g.x, 2, g.mdim), (std::vector<double>{11, 12, 13, 14, 15, 16, 0}));
+  EXPECT_EQ(row(g.x, 3, g.mdim), (std::vector<double>{21, 22, 23, -24, -25, 26, 2.7}));
+  EXPECT_EQ(row(g.y, 3, g.mdim), (std::vector<double>(7, 3.0)));
+  EXPECT_EQ(console_text(), "");
+}
+
+TEST_F(RgfBlockTest, Stops) {
+  const std::string premature = " *** ERROR *** premature EOF rgf encountered\n";
+  const std::string bad_record = " *** ERROR *** while reading record rgf\n";
+  struct Case {
+    const char* what;
+    std::string body;  // after the 3 x 2 header
+    std::string console;
+  };
+  const Case cases[] = {
+      {"file ends inside the x block", " ETA= 1 1 2 3\n ETA= 2 4 5\n", premature},
+      {"file ends before the y block", " ETA= 1 1 2 3\n ETA= 2 4 5 6\n", premature},
+      {"file ends inside a free-format y row", " ETA= 1 1 2 3\n ETA= 2 4 5 6\n ETA= 1 1 2 3\n ETA= 2\n",
+       premature},
+      {"file ends inside the fixed layout",
+       fixed_line(" ETA=    1", {"-1.00000E+00", "-2.00000E+00", "3"}), premature},
+      {"fixed-layout field that is not a number",
+       fixed_line(" ETA=    1", {"1.0", "2.0", "3.0x"}) + fixed_line(" ETA=    2", {"1", "2", "3"}), bad_record},
+      {"fixed-layout field with letters, in the y block",
+       " ETA= 1 1 2 3\n ETA= 2 4 5 6\n" + fixed_line(" ETA=    1", {"1", "abc", "3"}) +
+           fixed_line(" ETA=    2", {"1", "2", "3"}),
+       bad_record},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console_.close();
+    ASSERT_EQ(console_.open((dir_ / "console.txt").string()), 0);
+    const Grid g = read(kHeader32 + c.body);
+    ASSERT_TRUE(g.stop.has_value());
+    EXPECT_EQ(g.stop->status, kFailureStatus);
+    EXPECT_EQ(g.stop->text, "");
+    EXPECT_EQ(console_text(), c.console);
+    in_.close();
+  }
+}
+
+TEST_F(RgfBlockTest, DegenerateDimensions) {
+  // mmax = 0: each row still takes its tag line; nmax = 0: no row at all.
+  {
+    const Grid g = read("Coordinate System\n0 2\n\n ETA= 1\n ETA= 2\n ETA= 1\n ETA= 2\nafter\n");
+    ASSERT_FALSE(g.stop.has_value());
+    EXPECT_EQ(g.x, (std::vector<double>(3, kUntouched)));
+    ASSERT_EQ(in_.read(), 0);
+    EXPECT_EQ(in_.line(), "after");
+    in_.close();
+  }
+  {
+    const Grid g = read("Coordinate System\n-3 2\n\n ETA= 1\n ETA= 2\n ETA= 1\n ETA= 2\nafter\n");
+    ASSERT_FALSE(g.stop.has_value());
+    EXPECT_TRUE(g.x.empty());
+    ASSERT_EQ(in_.read(), 0);
+    EXPECT_EQ(in_.line(), "after");
+    in_.close();
+  }
+  {
+    const Grid g = read("Coordinate System\n3 0\n\nafter\n");
+    ASSERT_FALSE(g.stop.has_value());
+    EXPECT_EQ(g.x, (std::vector<double>(4, kUntouched)));
+    ASSERT_EQ(in_.read(), 0);
+    EXPECT_EQ(in_.line(), "after");
+  }
+}
+
+TEST_F(RgfBlockTest, ArraysSmallerThanTheExtentsAreRefused) {
+  open_text(std::string(kHeader32) + " ETA= 1 1 2 3\n");
+  int mmax = 0, nmax = 0;
+  ASSERT_EQ(reargfhdr(in_, mmax, nmax), 0);
+  std::vector<double> x(11), y(12);
+  EXPECT_THROW(reargf(in_, console_, x, y, 4, 3), std::invalid_argument);
+}
+
+// ---------------------------------------------------------------------------
+// Corner weight
+
+TEST(RgfWeight, MissingAndPresentPoints) {
+  struct Case {
+    double value;
+    int weight;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {0.0, 0},       {-0.0, 0},          {-999.0, 0},      {-999.7, 0},       {-999.999999, 0},
+      {-998.9, 1},    {-1000.0, 1},       {999.0, 1},       {1e-300, 1},       {-1e-300, 1},
+      {4.5e5, 1},     {-2147483648.0, 1}, {2147483647.9, 1}, {2147483648.0, 1}, {-3e9, 1},
+      {inf, 1},       {-inf, 1},          {std::nan(""), 1}, {-std::nan(""), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(weight(c.value), c.weight) << c.value;
+}
+
+}  // namespace
+}  // namespace korvel
