@@ -8,11 +8,12 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Within this distance of a vertical dip (|cos(dip)| below it) the sum is
-// taken in 113-bit precision: the corner terms carry 1/cos(dip)^2 and
-// 1/cos(dip)^3 that cancel in the sum, which in double precision loses
-// about eps/cos^3 of the result (below 1e-10 at the edge of the band).
-constexpr double kNearVerticalBand = 0.02;
+// Within this distance of a vertical dip (|cos(dip)| below it, dips within
+// about 5.7 degrees of vertical) the sum is taken in 113-bit precision: the
+// corner terms carry 1/cos(dip)^2 and 1/cos(dip)^3 that cancel in the sum,
+// and in double precision the result loses about eps/cos^3 of the corner
+// terms, which for points far from the segment is a visible part of the sum.
+constexpr double kNearVerticalBand = 0.1;
 // Within this distance (radians) of the vertical dip even 113 bits do not
 // carry the cancellation; the result is interpolated linearly in the dip
 // between the extended-precision values at the vertical dip plus and minus
@@ -30,6 +31,14 @@ inline double ln(double v) { return std::log(v); }
 inline Quad ln(Quad v) { return logf128(v); }
 inline double arctan(double v) { return std::atan(v); }
 inline Quad arctan(Quad v) { return atanf128(v); }
+
+// R + a with R = sqrt(a^2 + b2). Where a < 0 the sum cancels (a point far
+// beyond a corner along strike, or on the far side down-dip), and it is
+// taken in the equivalent form b2 / (R - a), which keeps its precision.
+template <class T>
+inline T root_plus(T r, T a, T b2) {
+  return a >= T(0) ? r + a : b2 / (r - a);
+}
 
 // Derivative of one corner's values with respect to the dip, without
 // 1/(2 pi); s, c are the sine and cosine of the dip.
@@ -57,6 +66,8 @@ Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T
   const T r = root(r2);
   const T r3 = r * r2;
   const T x = root(xi * xi + q * q);
+  const T reta = root_plus(r, eta, xi * xi + q * q);
+  const T rxi = root_plus(r, xi, eta * eta + q * q);
   const T t = s / c;
   const T c2 = c * c;
   const T yt = y - h * c;
@@ -64,8 +75,8 @@ Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T
   const T cos2 = c * c - s * s;  // cosine of twice the dip
 
   const T theta = q == T(0) ? T(0) : arctan(xi * eta / (q * r));
-  const T f1 = q / (r * (r + eta));
-  const T f3 = q / (r * (r + xi));
+  const T f1 = q / (r * reta);
+  const T f3 = q / (r * rxi);
   const T z = T(1) / (c * (r + dt));
 
   const T n5 = eta * (x + q * c) + x * (r + x) * s;
@@ -73,15 +84,13 @@ Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T
   const T a5 = xi == T(0) ? T(0) : arctan(n5 / d5);
 
   const T ln_rdt = ln(r + dt);
-  const T ln_reta = ln(r + eta);
+  const T ln_reta = ln(reta);
   const T i5 = T(2) * m * a5 / c;
   const T i4 = m * (ln_rdt - s * ln_reta) / c;
   const T i3 = t * i4 + m * (yt / (c * (r + dt)) - ln_reta);
   const T i2 = -(m * ln_reta + i3);
   const T i1 = -(m * xi * z + t * i5);
 
-  const T reta = r + eta;
-  const T rxi = r + xi;
   const T rx = r + x;
   const T f1p = (reta * (r2 * p - q * q * h) - (h - r) * q * q * r) / (reta * reta * r3);
   const T theta_den = xi * xi * eta * eta + q * q * r2;

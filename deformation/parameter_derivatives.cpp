@@ -31,9 +31,12 @@ using Nine = std::array<T, 9>;
 inline double root(double v) { return std::sqrt(v); }
 inline Quad root(Quad v) { return sqrtf128(v); }
 
+// R + a with R = sqrt(a^2 + b2). Where a < 0 the sum cancels (a point far
+// beyond a corner along strike, or on the far side down-dip), and it is
+// taken in the equivalent form b2 / (R - a), which keeps its precision.
 template <class T>
-inline T cube(T v) {
-  return v * v * v;
+inline T root_plus(T r, T a, T b2) {
+  return a >= T(0) ? r + a : b2 / (r - a);
 }
 
 // Derivative of one corner's values with respect to eta at fixed xi and q,
@@ -57,15 +60,17 @@ Nine<T> deru_p_corner(T xi, T s, T c, T eta, T q, T m, T u1, T u2, T u3) {
   const T r2 = xi * xi + eta * eta + q * q;
   const T r = root(r2);
   const T x = root(xi * xi + q * q);
+  const T reta = root_plus(r, eta, xi * xi + q * q);
+  const T rxi = root_plus(r, xi, eta * eta + q * q);
   const T yt = c * eta + s * q;
   const T dt = s * eta - c * q;
   const T r3 = r * r2;
-  const T f1 = q / (r * (r + eta));
-  const T f3 = q / (r * (r + xi));
+  const T f1 = q / (r * reta);
+  const T f3 = q / (r * rxi);
 
   const T f1p = -q / r3;
-  const T f2p = -q / (r * (r + eta));
-  const T f3p = -q * eta * (T(2) * r + xi) / (r3 * (r + xi) * (r + xi));
+  const T f2p = -q / (r * reta);
+  const T f3p = -q * eta * (T(2) * r + xi) / (r3 * rxi * rxi);
 
   const T theta_den = r * (r2 * q * q + xi * xi * eta * eta);
   const T thetap = theta_den == T(0) ? T(0) : xi * q * (r2 - eta * eta) / theta_den;
@@ -105,17 +110,19 @@ Nine<T> deru1_d_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T u2,
   const T r2 = xi * xi + eta * eta + q * q;
   const T r = root(r2);
   const T x = root(xi * xi + q * q);
+  const T reta = root_plus(r, eta, xi * xi + q * q);
+  const T rxi = root_plus(r, xi, eta * eta + q * q);
   const T t = s / c;
   const T yt = y - c * h;
   const T dt = d - s * h;
   const T r3 = r * r2;
-  const T f1 = q / (r * (r + eta));
-  const T f3 = q / (r * (r + xi));
+  const T f1 = q / (r * reta);
+  const T f3 = q / (r * rxi);
 
   const T q_over_r_p = -(c * r2 + dt * q) / r3;
-  const T f1p = -(c / ((r + eta) * r) + (dt * eta + T(2) * r * dt + r2 * s) * q / ((r + eta) * (r + eta) * r3));
-  const T f2p = -(c / (r + eta) + (r * s + dt) * q / ((r + eta) * (r + eta) * r));
-  const T f3p = -(c / ((r + xi) * r) + dt * q * (T(2) * r + xi) / ((r + xi) * (r + xi) * r3));
+  const T f1p = -(c / (reta * r) + (dt * eta + T(2) * r * dt + r2 * s) * q / (reta * reta * r3));
+  const T f2p = -(c / reta + (r * s + dt) * q / (reta * reta * r));
+  const T f3p = -(c / (rxi * r) + dt * q * (T(2) * r + xi) / (rxi * rxi * r3));
 
   const T theta_den = (r2 * q * q + eta * eta * xi * xi) * r;
   const T thetap = theta_den == T(0) ? T(0) : (r2 * yt - eta * q * dt) * xi / theta_den;
@@ -132,9 +139,9 @@ Nine<T> deru1_d_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T u2,
     // 2 m A5' / ((A5^2 + 1) c) = 2 m (xi A5') xi (R + X)^2 c / (N^2 + D^2)
     i5p = T(2) * m * xi_a5p * xi * (r + x) * (r + x) * c / (n5 * n5 + d5 * d5);
   }
-  const T i4p = m * (T(1) - (r * s + dt) * s / (r + eta)) / (r * c);
-  const T i3p = t * i4p - m * (yt / ((r + dt) * c) + (r * s + dt) / (r + eta)) / r;
-  const T i2p = -(m * (r * s + dt) / ((r + eta) * r) + i3p);
+  const T i4p = m * (T(1) - (r * s + dt) * s / reta) / (r * c);
+  const T i3p = t * i4p - m * (yt / ((r + dt) * c) + (r * s + dt) / reta) / r;
+  const T i2p = -(m * (r * s + dt) / (reta * r) + i3p);
   const T i1p = m * xi / ((r + dt) * c * r) - t * i5p;
 
   Nine<T> g;
