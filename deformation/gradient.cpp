@@ -19,11 +19,14 @@ constexpr double kTolerance = 1e-6;
 constexpr double kNearVertical = 0.05;
 
 // A corner with eta^2 + q^2 at or below this lies on the line of a surface
-// trace (a top corner of a segment that reaches the surface, eta = q = 0; in
-// km, 1e-8 km = 10 micrometres). There the corner terms of xi^3 dt / (R^3
-// (eta^2 + q^2)) and, for xi < 0, of the R + xi groups are 0/0 or inf - inf;
-// they are given their limits along the surface, which are 0.
-constexpr double kTraceLine2 = 1e-16;
+// trace: a top corner of a segment that reaches the surface, where eta = q = 0
+// (and dt, the corner's depth, is 0 as well). There the term
+// xi^3 dt / (R^3 (eta^2 + q^2)) and, for xi < 0, the terms over R + xi are
+// 0/0; they take their limits along the surface, which are 0. Beyond the ends
+// of the trace the field is smooth and these limits give its value. The bound
+// (1e-10 in the length unit) only has to catch the rounding of eta and q for
+// a point on the line; just outside it the terms are evaluated as they stand.
+constexpr double kTraceLine2 = 1e-20;
 
 // The auxiliary terms of one corner that depend on the form of the dip.
 struct DipTerms {
@@ -52,17 +55,9 @@ SlipGradient corner_terms(double xi, double eta, double s, double c, double q, d
   const double iRdt = 1.0 / Rdt;
   const double Aeta = (2 * R + eta) * iR3 * iReta * iReta;
 
-  // R + xi, without the cancellation of R and a negative xi (behind the corner
-  // along strike R + xi is tiny against R and xi).
+  // eta^2 + q^2 vanishes on the line of a surface trace (see kTraceLine2).
   const bool on_trace_line = rho2 <= kTraceLine2;
-  double iRRxi = 0.0, Axi = 0.0;
-  if (!(on_trace_line && xi < 0)) {
-    const double Rxi = xi >= 0 ? R + xi : rho2 / (R - xi);
-    const double iRxi = 1.0 / Rxi;
-    iRRxi = iR * iRxi;
-    Axi = (2 * R + xi) * iR3 * iRxi * iRxi;
-  }
-
+  const double irho2 = on_trace_line ? 0.0 : 1.0 / rho2;
   DipTerms k;
   const double abs_c = std::abs(c);
   if (abs_c < kNearVertical && s > 0 && regular) {
@@ -106,7 +101,37 @@ SlipGradient corner_terms(double xi, double eta, double s, double c, double q, d
   const double sc = s * c;
   // xi^3 dt / (R^3 (eta^2 + q^2)): on the trace line dt vanishes with eta and q
   // (dt is the corner's depth), and the term's limit along the surface is 0.
-  const double trace_term = on_trace_line ? 0.0 : xi2 * xi * dt * iR3 / rho2;
+  const double trace_term = xi2 * xi * dt * iR3 * irho2;
+
+  // The four groups of terms over R + xi (in fy entries 5, 6, 8 and 9):
+  //   G5 = yt^2 q Axi - 2 s yt / (R (R + xi)),  G6 = yt dt q Axi - 2 s dt / (R (R + xi)),
+  //   G8 = (yt c - dt s) q^2 Axi - 2 s c q / (R (R + xi)),
+  //   G9 = (yt s + dt c) q^2 Axi - 2 s^2 q / (R (R + xi)).
+  double G5, G6, G8, G9;
+  if (xi >= 0) {
+    const double iRxi = 1.0 / (R + xi);
+    const double iRRxi = iR * iRxi;
+    const double Axi = (2 * R + xi) * iR3 * iRxi * iRxi;
+    G5 = yt * yt * q * Axi - 2 * s * yt * iRRxi;
+    G6 = yt * dt * q * Axi - 2 * s * dt * iRRxi;
+    G8 = (yt * c - dt * s) * q2 * Axi - 2 * sc * q * iRRxi;
+    G9 = (yt * s + dt * c) * q2 * Axi - 2 * s2 * q * iRRxi;
+  } else {
+    // Behind the corner along strike R + xi = (eta^2 + q^2) / (R - xi) is
+    // small against R, and each pair of terms is of order 1/sqrt(eta^2 + q^2)
+    // while their sum is of order sqrt(eta^2 + q^2) / xi^2. With D = R - xi
+    // and eta^2 + q^2 = yt^2 + dt^2 the sums are, exactly,
+    //   G = -xi/(R^3 rho^2) a - 2 D/(R rho^4) b,
+    // a = yt^2 q, yt dt q, (yt c - dt s) q^2, (yt s + dt c) q^2 and
+    // b = yt dt eta, dt^2 eta, q yt dt, q dt^2 in turn: no cancellation, and
+    // on the trace line (rho = 0) they tend to 0 (irho2 = 0 there).
+    const double ga = -xi * iR3 * irho2;
+    const double gb = -2 * (R - xi) * iR * irho2 * irho2;
+    G5 = ga * yt * yt * q + gb * yt * dt * eta;
+    G6 = ga * yt * dt * q + gb * dt * dt * eta;
+    G8 = ga * (yt * c - dt * s) * q2 + gb * q * yt * dt;
+    G9 = ga * (yt * s + dt * c) * q2 + gb * q * dt * dt;
+  }
 
   SlipGradient g;
   SlipResponse& fx = g.dx;
@@ -126,11 +151,11 @@ SlipGradient corner_terms(double xi, double eta, double s, double c, double q, d
                 (q2 * q * Aeta * s - 2 * q * s * iRReta - (xi2 + eta * eta) * c * iR3 - J4) * s);
   fy[2] = f1 * (dt * q * c * iR3 + (xi2 * q * Aeta * c - s * iR + yt * q * iR3 - K2) * s);
   fy[3] = f2 * (yt * q * iR3 - s * iR + J1 * sc);
-  fy[4] = f2 * (yt * yt * q * Axi - (2 * yt * iRRxi + xi * c * iRReta) * s + J2 * sc);
-  fy[5] = f2 * (yt * dt * q * Axi - (2 * dt * iRRxi + xi * s * iRReta) * s + K1 * sc);
+  fy[4] = f2 * (G5 - xi * c * iRReta * s + J2 * sc);
+  fy[5] = f2 * (G6 - xi * s * iRReta * s + K1 * sc);
   fy[6] = f3 * (J1 * s2 - dt * q * iR3 - xi2 * q * Aeta * s);
-  fy[7] = f3 * ((yt * c - dt * s) * q2 * Axi - 2 * sc * q * iRRxi - (xi * q2 * Aeta - J2) * s2);
-  fy[8] = f3 * (xi * q2 * Aeta * sc + (yt * s + dt * c) * q2 * Axi - (2 * q * iRRxi - K1) * s2);
+  fy[7] = f3 * (G8 - (xi * q2 * Aeta - J2) * s2);
+  fy[8] = f3 * (xi * q2 * Aeta * sc + G9 + K1 * s2);
   return g;
 }
 
