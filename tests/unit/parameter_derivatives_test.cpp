@@ -359,7 +359,9 @@ TEST(ParameterDerivatives, ZeroSlipGivesZeroTriple) {
         const SlipResponse r = analytic(p, s);
         for (int i = 3 * k; i < 3 * k + 3; ++i) EXPECT_EQ(r[i], 0.0) << name(p) << " dip " << dip << " entry " << i + 1;
         for (int i = 0; i < 9; ++i) {
-          if (i / 3 != k) EXPECT_NE(r[i], 0.0) << name(p) << " dip " << dip << " entry " << i + 1;
+          if (i / 3 != k) {
+            EXPECT_NE(r[i], 0.0) << name(p) << " dip " << dip << " entry " << i + 1;
+          }
         }
       }
     }
