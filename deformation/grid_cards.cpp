@@ -57,7 +57,10 @@ bool same_file(const std::string& a, const std::string& b) {
                                     const std::string& stop_text) {
   run.free.clear().text(message).text(name_field(name));
   say(run, run.free);
-  say_ferror(run, status);
+  // The input layer's text: "End of file" for a file that ends too soon.
+  run.scratch.clear();
+  ferror_record(status, run.scratch);
+  say(run, run.scratch);
   throw Stop{kFailureStatus, stop_text + name};
 }
 
