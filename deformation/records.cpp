@@ -68,21 +68,254 @@ char* put_exponent(char* out, int exponent, int digits, bool fixed_rule) {
   return out;
 }
 
+// ---------------------------------------------------------------------------
+// Exact decimal rounding in integer arithmetic.
+//
+// A finite double is m * 2^q with an integer m < 2^53.  The digits of a field
+// are round(|v| * 10^p) for the p that puts the last digit wanted in the units
+// place; for the magnitudes the records carry this product or quotient fits
+// in 128 bits and is computed exactly, which is several times faster than the
+// general conversion.  Halfway cases go to the even neighbour, as they do in
+// std::to_chars, which handles everything outside that range.
+
+using u128 = unsigned __int128;
+
+constexpr int kMaxUp = 22;    // 10^22 * 2^53 < 2^127
+constexpr int kMaxDown = 27;  // 10^27 < 2^90
+
+constexpr std::uint64_t kPow10u64[20] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
+
+// n / 10^d (0 <= d <= 19) by a constant divisor per case: a multiplication
+// in place of a hardware division.
+inline std::uint64_t div_pow10(std::uint64_t n, int d) {
+  switch (d) {
+#define KORVEL_CASE(k) \
+  case k:              \
+    return n / kPow10u64[k];
+    KORVEL_CASE(0) KORVEL_CASE(1) KORVEL_CASE(2) KORVEL_CASE(3) KORVEL_CASE(4)
+    KORVEL_CASE(5) KORVEL_CASE(6) KORVEL_CASE(7) KORVEL_CASE(8) KORVEL_CASE(9)
+    KORVEL_CASE(10) KORVEL_CASE(11) KORVEL_CASE(12) KORVEL_CASE(13) KORVEL_CASE(14)
+    KORVEL_CASE(15) KORVEL_CASE(16) KORVEL_CASE(17) KORVEL_CASE(18) KORVEL_CASE(19)
+#undef KORVEL_CASE
+    default:
+      return 0;  // not reached: every caller passes 0 <= d <= 19
+  }
+}
+
+u128 pow10_128(int p) {
+  u128 r = kPow10u64[p < 19 ? p : 19];
+  for (int k = 19; k < p; ++k) r *= 10;
+  return r;
+}
+
+int bit_length(u128 x) {
+  const std::uint64_t hi = static_cast<std::uint64_t>(x >> 64);
+  if (hi != 0) return 128 - __builtin_clzll(hi);
+  const std::uint64_t lo = static_cast<std::uint64_t>(x);
+  return lo != 0 ? 64 - __builtin_clzll(lo) : 0;
+}
+
+// |v| = m * 2^q (v finite; m is 0 for a zero).
+void decompose(double v, std::uint64_t& m, int& q) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int be = static_cast<int>((bits >> 52) & 0x7ff);
+  m = bits & ((1ULL << 52) - 1);
+  if (be == 0) {
+    q = -1074;  // subnormal
+  } else {
+    m |= 1ULL << 52;
+    q = be - 1075;
+  }
+}
+
+// n = round(m * 2^q * 10^p), halfway to even.  False when the exact
+// computation would leave 128 bits or n exceeds 64 bits.
+bool scaled_round(std::uint64_t m, int q, int p, std::uint64_t& n) {
+  if (p > kMaxUp || p < -kMaxDown) return false;
+  u128 a = m;
+  u128 r;
+  if (p >= 0) {
+    a = p <= 19 ? a * kPow10u64[p] : a * pow10_128(p);
+    if (q >= 0) {
+      if (bit_length(a) + q > 126) return false;
+      r = a << q;
+    } else {
+      const int s = -q;
+      if (s >= 128) {
+        r = 0;  // a < 2^127 <= half of 2^s
+      } else {
+        r = a >> s;
+        const u128 rem = a - (r << s);
+        const u128 half = static_cast<u128>(1) << (s - 1);
+        if (rem > half || (rem == half && (r & 1) != 0)) ++r;
+      }
+    }
+  } else {
+    u128 b = pow10_128(-p);
+    if (q >= 0) {
+      if (bit_length(a) + q > 126) return false;
+      a <<= q;
+    } else {
+      if (bit_length(b) - q > 126) return false;
+      b <<= -q;
+    }
+    r = a / b;
+    const u128 twice = (a - r * b) << 1;
+    if (twice > b || (twice == b && (r & 1) != 0)) ++r;
+  }
+  if ((r >> 64) != 0) return false;
+  n = static_cast<std::uint64_t>(r);
+  return true;
+}
+
+// |v| (finite, not zero) rounded to s significant digits (1 <= s <= 18):
+// n holds exactly s digits and |v| ~ n * 10^(x - s + 1).  False outside the
+// exact range.
+bool round_significant(double v, int s, std::uint64_t& n, int& x) {
+  std::uint64_t m;
+  int q;
+  decompose(v, m, q);
+  const int e2 = q + 63 - __builtin_clzll(m);  // 2^e2 <= |v| < 2^(e2+1)
+  x = (e2 * 78913) >> 18;                      // floor(e2 log10 2): x or x - 1
+  for (int tries = 0; tries < 3; ++tries) {
+    if (!scaled_round(m, q, s - 1 - x, n)) return false;
+    if (n >= kPow10u64[s]) {
+      if (n == kPow10u64[s]) {  // rounded up to the next power of ten
+        n = kPow10u64[s - 1];
+        ++x;
+        return true;
+      }
+      ++x;
+      continue;
+    }
+    if (n < kPow10u64[s - 1]) {
+      --x;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of n to the left of `end`, at least `count` of
+// them (leading zeros added); returns the first character written.
+char* digits_backward(char* end, std::uint64_t n, int count) {
+  char* p = end;
+  while (n >= 100) {
+    const std::size_t k = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    p -= 2;
+    p[0] = kDigitPairs[k];
+    p[1] = kDigitPairs[k + 1];
+  }
+  if (n >= 10) {
+    const std::size_t k = static_cast<std::size_t>(n) * 2;
+    p -= 2;
+    p[0] = kDigitPairs[k];
+    p[1] = kDigitPairs[k + 1];
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  while (end - p < count) *--p = '0';
+  return p;
+}
+
+// Decimal digits of n, exactly `count` of them (leading zeros added).
+char* put_digits(char* out, std::uint64_t n, int count) {
+  char tmp[24];
+  char* first = digits_backward(tmp + sizeof tmp, n, count);
+  const std::size_t len = static_cast<std::size_t>(tmp + sizeof tmp - first);
+  std::memcpy(out, first, len);
+  return out + len;
+}
+
+// Fixed-point text of n * 10^-dec with its sign: at least one digit before
+// the point, the point always present.
+char* layout_fixed(bool neg, std::uint64_t n, int dec, char* out) {
+  char tmp[64];
+  char* end = tmp + sizeof tmp;
+  // The decimals, then the point, then the whole part (at least one digit).
+  const std::uint64_t whole = div_pow10(n, dec);
+  char* p = dec > 0 ? digits_backward(end, n - whole * kPow10u64[dec], dec) : end;
+  *--p = '.';
+  p = digits_backward(p, whole, 1);
+  if (neg) *--p = '-';
+  const std::size_t len = static_cast<std::size_t>(end - p);
+  std::memcpy(out, p, len);
+  return out + len;
+}
+
 // E form with a scale of one: sign, one digit, the point, d digits, exponent.
 // Writes into out (room for kScratch characters) and returns the end.
 char* format_e1(double v, int d, int exp_digits, bool fixed_rule, char* out) {
-  char tmp[kScratch];
-  const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, d);
-  const Scientific s = split_scientific(tmp, r.ptr);
-  std::memcpy(out, s.mantissa.data(), s.mantissa.size());
-  out += s.mantissa.size();
-  if (d == 0) *out++ = '.';  // to_chars writes "1e+03" without the point
-  return put_exponent(out, s.exponent, exp_digits, fixed_rule);
+  if (v == 0.0 || d + 1 > 18) {
+    char tmp[kScratch];
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, d);
+    const Scientific s = split_scientific(tmp, r.ptr);
+    std::memcpy(out, s.mantissa.data(), s.mantissa.size());
+    out += s.mantissa.size();
+    if (d == 0) *out++ = '.';  // to_chars writes "1e+03" without the point
+    return put_exponent(out, s.exponent, exp_digits, fixed_rule);
+  }
+  std::uint64_t n;
+  int x;
+  if (!round_significant(v, d + 1, n, x)) {
+    char tmp[kScratch];
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, d);
+    const Scientific s = split_scientific(tmp, r.ptr);
+    std::memcpy(out, s.mantissa.data(), s.mantissa.size());
+    out += s.mantissa.size();
+    if (d == 0) *out++ = '.';
+    return put_exponent(out, s.exponent, exp_digits, fixed_rule);
+  }
+  if (std::signbit(v)) *out++ = '-';
+  char digits[24];
+  put_digits(digits, n, d + 1);
+  *out++ = digits[0];
+  *out++ = '.';
+  std::memcpy(out, digits + 1, static_cast<std::size_t>(d));
+  out += d;
+  return put_exponent(out, x, exp_digits, fixed_rule);
 }
 
 // E form with a scale of zero: sign, 0, the point, d significant digits and
 // the exponent (the one of the Gw.d form).
 char* format_e0(double v, int d, char* out) {
+  std::uint64_t n = 0;
+  int x = -1;  // a zero is written with the exponent 0
+  const bool fast = v == 0.0 ? d <= 18 : (d <= 18 && round_significant(v, d, n, x));
+  if (fast) {
+    if (std::signbit(v)) *out++ = '-';
+    *out++ = '0';
+    *out++ = '.';
+    out = put_digits(out, n, d);
+    return put_exponent(out, x + 1, 2, true);
+  }
   char tmp[kScratch];
   const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, d - 1);
   const Scientific s = split_scientific(tmp, r.ptr);
@@ -91,15 +324,17 @@ char* format_e0(double v, int d, char* out) {
   if (*m == '-') *out++ = *m++;
   *out++ = '0';
   *out++ = '.';
-  const bool zero = (v == 0.0);
   for (; m != mend; ++m)
     if (*m != '.') *out++ = *m;
-  return put_exponent(out, zero ? 0 : s.exponent + 1, 2, true);
+  return put_exponent(out, v == 0.0 ? 0 : s.exponent + 1, 2, true);
 }
 
 // Decimal exponent of v after rounding to s significant digits (v finite and
 // not zero).
 int rounded_exponent(double v, int s) {
+  std::uint64_t n;
+  int x;
+  if (s <= 18 && round_significant(v, s, n, x)) return x;
   char tmp[kScratch];
   const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, s - 1);
   return split_scientific(tmp, r.ptr).exponent;
@@ -108,6 +343,11 @@ int rounded_exponent(double v, int s) {
 // F form without a width: the value rounded to d decimals, a point always
 // present.  Returns the text in out (room for kScratch characters).
 char* format_f(double v, int d, char* out) {
+  std::uint64_t m;
+  int q;
+  decompose(v, m, q);
+  std::uint64_t n;
+  if (d <= 19 && scaled_round(m, q, d, n)) return layout_fixed(std::signbit(v), n, d, out);
   const auto r = std::to_chars(out, out + kScratch - 1, v, std::chars_format::fixed, d);
   char* end = r.ptr;
   if (d == 0) *end++ = '.';
@@ -125,22 +365,40 @@ void free_real_field(double v, int w, int s, int e, char* out) {
   }
   char tmp[kScratch];
   char* end;
-  int field = w;
   if (v != 0.0) {
-    const int ex = rounded_exponent(v, s);
+    std::uint64_t n;
+    int ex;
+    const bool exact = round_significant(v, s, n, ex);
+    if (!exact) ex = rounded_exponent(v, s);
     if (ex >= -1 && ex <= s - 1) {
       // 0.1 <= |v| < 10^s after rounding: fixed point, s significant digits,
-      // followed by e + 2 blanks in place of the exponent.
-      end = format_f(v, s - 1 - ex, tmp);
-      field = w - (e + 2);
-      const int n = static_cast<int>(end - tmp);
-      std::memcpy(out + (field - n), tmp, static_cast<std::size_t>(n));
+      // followed by e + 2 blanks in place of the exponent.  The digits of the
+      // rounding to s significant digits are the digits of this field.
+      end = exact ? layout_fixed(std::signbit(v), n, s - 1 - ex, tmp) : format_f(v, s - 1 - ex, tmp);
+      const int field = w - (e + 2);
+      const int len = static_cast<int>(end - tmp);
+      std::memcpy(out + (field - len), tmp, static_cast<std::size_t>(len));
       return;
     }
   }
   end = format_e1(v, s, e, false, tmp);
-  const int n = static_cast<int>(end - tmp);
-  std::memcpy(out + (field - n), tmp, static_cast<std::size_t>(n));
+  const int len = static_cast<int>(end - tmp);
+  std::memcpy(out + (w - len), tmp, static_cast<std::size_t>(len));
+}
+
+// Spare bytes kept after the record, so that a field of blanks can be laid
+// down in whole 8-byte words.
+constexpr std::size_t kSlack = 8;
+
+// w blanks at p (with kSlack writable bytes after p + w).
+inline void blank_fill(char* p, int w) {
+  for (int k = 0; k < w; k += 8) std::memcpy(p + k, "        ", 8);
+}
+
+inline int count_digits(std::uint64_t x) {
+  int c = 1;
+  while (c < 20 && x >= kPow10u64[c]) ++c;
+  return c;
 }
 
 }  // namespace
@@ -149,17 +407,22 @@ void free_real_field(double v, int w, int s, int e, char* out) {
 // FixedRecord
 
 FixedRecord& FixedRecord::clear() {
-  buf_.clear();
+  len_ = 0;
   pos_ = 0;
   return *this;
 }
 
 char* FixedRecord::reserve_at_position(std::size_t n) {
+  const std::size_t need = pos_ + n;
+  // kSlack spare bytes let blank_fill store whole words past the field.
+  if (need + kSlack > buf_.size()) buf_.resize(need + kSlack < 256 ? 256 : 2 * (need + kSlack));
+  char* data = buf_.data();
   // Columns passed over by a skip become blanks now that a form writes
   // beyond them.
-  buf_.resize(pos_ + n, ' ');
-  char* p = buf_.data() + pos_;
-  pos_ += n;
+  if (pos_ > len_) std::memset(data + len_, ' ', pos_ - len_);
+  char* p = data + pos_;
+  pos_ = need;
+  len_ = need;
   return p;
 }
 
@@ -168,6 +431,10 @@ void FixedRecord::place(std::string_view field, int w) {
   const std::size_t lead = static_cast<std::size_t>(w) - field.size();
   std::memset(p, ' ', lead);
   std::memcpy(p + lead, field.data(), field.size());
+}
+
+void FixedRecord::stars(int w) {
+  std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
 }
 
 FixedRecord& FixedRecord::lit(std::string_view text) {
@@ -195,7 +462,7 @@ FixedRecord& FixedRecord::i(long long value, int w) {
   const auto r = std::to_chars(tmp, tmp + sizeof tmp, value);
   const std::size_t n = static_cast<std::size_t>(r.ptr - tmp);
   if (n > static_cast<std::size_t>(w)) {
-    std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+    stars(w);
   } else {
     place(std::string_view(tmp, n), w);
   }
@@ -208,11 +475,42 @@ FixedRecord& FixedRecord::f(double value, int w, int d) {
   if (!std::isfinite(value)) {
     const std::string_view t = special_text(value, w);
     if (t.empty()) {
-      std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+      stars(w);
     } else {
       place(t, w);
     }
     return *this;
+  }
+  if (d <= 19) {
+    // Exact integer path: n = round(|value| * 10^d), written straight into
+    // the record from its last column.
+    std::uint64_t m;
+    int q;
+    decompose(value, m, q);
+    std::uint64_t n;
+    if (scaled_round(m, q, d, n)) {
+      const bool neg = std::signbit(value);
+      const std::uint64_t scale = kPow10u64[d];
+      const std::uint64_t whole = div_pow10(n, d);
+      int len = (neg ? 1 : 0) + count_digits(whole) + 1 + d;
+      bool zero_dropped = false;
+      if (len > w) {
+        // The 0 before the point of a magnitude below 1 is optional.
+        if (whole != 0 || len - 1 > w) {
+          stars(w);
+          return *this;
+        }
+        zero_dropped = true;
+      }
+      char* p = reserve_at_position(static_cast<std::size_t>(w));
+      blank_fill(p, w);
+      char* e = p + w;
+      if (d > 0) e = digits_backward(e, n - whole * scale, d);
+      *--e = '.';
+      if (!zero_dropped) e = digits_backward(e, whole, 1);
+      if (neg) *--e = '-';
+      return *this;
+    }
   }
   std::string big;
   char tmp[kScratch];
@@ -235,7 +533,7 @@ FixedRecord& FixedRecord::f(double value, int w, int d) {
     }
   }
   if (n > static_cast<std::size_t>(w)) {
-    std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+    stars(w);
   } else {
     place(std::string_view(first, n), w);
   }
@@ -247,23 +545,56 @@ FixedRecord& FixedRecord::e(double value, int w, int d) {
   if (d < 0) d = 0;
   if (d > kMaxInlineDecimals) {
     // Such a field cannot be shown usefully; it never occurs in the program.
-    std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+    stars(w);
     return *this;
   }
   if (!std::isfinite(value)) {
     const std::string_view t = special_text(value, w);
     if (t.empty()) {
-      std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+      stars(w);
     } else {
       place(t, w);
     }
     return *this;
   }
+  if (d + 1 <= 18) {
+    // Exact integer path: d + 1 significant digits and the exponent, written
+    // straight into the record from its last column.
+    std::uint64_t n = 0;
+    int x = 0;
+    if (value == 0.0 || round_significant(value, d + 1, n, x)) {
+      const bool neg = std::signbit(value);
+      const int len = (neg ? 1 : 0) + 2 + d + 4;
+      if (len > w) {
+        stars(w);
+        return *this;
+      }
+      char* p = reserve_at_position(static_cast<std::size_t>(w));
+      blank_fill(p, w);
+      char* e = p + w;
+      const int mag = x < 0 ? -x : x;
+      if (mag > 99) {
+        e = digits_backward(e, static_cast<std::uint64_t>(mag), 3);
+        *--e = x < 0 ? '-' : '+';
+      } else {
+        e = digits_backward(e, static_cast<std::uint64_t>(mag), 2);
+        *--e = x < 0 ? '-' : '+';
+        *--e = 'E';
+      }
+      const std::uint64_t scale = kPow10u64[d];
+      const std::uint64_t lead = div_pow10(n, d);
+      if (d > 0) e = digits_backward(e, n - lead * scale, d);
+      *--e = '.';
+      *--e = static_cast<char>('0' + lead);
+      if (neg) *--e = '-';
+      return *this;
+    }
+  }
   char tmp[kScratch];
   char* end = format_e1(value, d, 2, true, tmp);
   const std::size_t n = static_cast<std::size_t>(end - tmp);
   if (n > static_cast<std::size_t>(w)) {
-    std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+    stars(w);
   } else {
     place(std::string_view(tmp, n), w);
   }
@@ -276,7 +607,7 @@ FixedRecord& FixedRecord::g(double value, int w, int d) {
   if (d > kMaxInlineDecimals || !std::isfinite(value)) {
     const std::string_view t = std::isfinite(value) ? std::string_view() : special_text(value, w);
     if (t.empty()) {
-      std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+      stars(w);
     } else {
       place(t, w);
     }
@@ -288,7 +619,7 @@ FixedRecord& FixedRecord::g(double value, int w, int d) {
       // 0.1 <= |value| < 10^d after rounding to d significant digits.
       f(value, w - 4, d - 1 - ex);
       if (w - 4 <= 0) {
-        std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+        stars(w);
         return *this;
       }
       // The 4 blanks that stand in place of the exponent are written, not
@@ -301,7 +632,7 @@ FixedRecord& FixedRecord::g(double value, int w, int d) {
   char* end = format_e0(value, d, tmp);
   const std::size_t n = static_cast<std::size_t>(end - tmp);
   if (n > static_cast<std::size_t>(w)) {
-    std::memset(reserve_at_position(static_cast<std::size_t>(w)), '*', static_cast<std::size_t>(w));
+    stars(w);
   } else {
     place(std::string_view(tmp, n), w);
   }
@@ -309,7 +640,7 @@ FixedRecord& FixedRecord::g(double value, int w, int d) {
 }
 
 void FixedRecord::append_line(std::string& out) const {
-  out.append(buf_);
+  out.append(buf_.data(), len_);
   out.push_back('\n');
 }
 
@@ -347,9 +678,11 @@ FreeRecord& FreeRecord::text(std::string_view text) {
 
 void FreeRecord::put_numeric(std::string_view field) {
   if (col_ + static_cast<int>(field.size()) > kLineWidth && col_ > 1) new_line();
-  buf_.pop_back();
-  buf_.append(field);
-  buf_.push_back('\n');
+  // The field goes where the line end stood; the line end follows it.
+  const std::size_t at = buf_.size() - 1;
+  buf_.resize(at + field.size() + 1);
+  std::memcpy(buf_.data() + at, field.data(), field.size());
+  buf_[at + field.size()] = '\n';
   col_ += static_cast<int>(field.size());
 }
 

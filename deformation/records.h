@@ -66,16 +66,20 @@ class FixedRecord {
   FixedRecord& g(double value, int w, int d);
 
   // The record so far, without a line end.
-  std::string_view str() const { return buf_; }
-  std::size_t size() const { return buf_.size(); }
+  std::string_view str() const { return std::string_view(buf_.data(), len_); }
+  std::size_t size() const { return len_; }
   // Appends the record and a '\n' to out.
   void append_line(std::string& out) const;
 
  private:
   void place(std::string_view field, int w);  // right-justify in w columns
+  void stars(int w);                           // a field of w asterisks
   char* reserve_at_position(std::size_t n);    // pads a pending skip
 
+  // buf_ is working storage: only its first len_ characters are the record,
+  // so that appending a field is plain stores, not string operations.
   std::string buf_;
+  std::size_t len_ = 0;  // length of the record
   std::size_t pos_ = 0;  // 0-based column of the next form
 };
 

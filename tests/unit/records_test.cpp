@@ -150,34 +150,68 @@ TEST(FixedRecord, LongRecordsHaveNoLengthLimit) {
   EXPECT_EQ(r.str().substr(231), "    1.2000000000E+01");
 }
 
-// The digits of F and E fields, checked against the C library's correctly
-// rounded conversion on random values of many magnitudes.  Values are kept
-// away from exact decimal ties, which either rounding may settle.
+// The C library's correctly rounded conversions, as an independent oracle.
+std::string c_fixed(double v, int w, int d) {
+  char ref[512];
+  std::snprintf(ref, sizeof ref, "%#*.*f", w, d, v);  // # keeps the point of d = 0
+  std::string s = ref;
+  return s.size() > static_cast<std::size_t>(w) ? std::string(static_cast<std::size_t>(w), '*') : s;
+}
+
+// Mantissa with d decimals and the decimal exponent, from %.*e.
+std::string c_mantissa(double v, int d, int& ex) {
+  char ref[512];
+  std::snprintf(ref, sizeof ref, "%.*e", d, v);
+  std::string c = ref;
+  const std::size_t e = c.find('e');
+  ex = std::atoi(c.c_str() + e + 1);
+  return c.substr(0, e);
+}
+
+std::string c_exponent(int ex, int digits, bool drop_letter) {
+  std::string t = ex < 0 ? "-" : "+";
+  std::string mag = std::to_string(ex < 0 ? -ex : ex);
+  if (drop_letter && mag.size() > 2) return t + mag;
+  while (mag.size() < static_cast<std::size_t>(digits)) mag = "0" + mag;
+  return "E" + t + mag;
+}
+
+std::string right(const std::string& s, int w) {
+  return s.size() > static_cast<std::size_t>(w) ? std::string(static_cast<std::size_t>(w), '*')
+                                                : std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+// The digits of F and E fields and of double-precision free-format items,
+// checked on random values of many magnitudes (ties between two results are
+// practically never met by such values).
 TEST(FixedRecord, DigitsAgreeWithIndependentConversion) {
   std::mt19937_64 gen(12345);
   std::uniform_real_distribution<double> mant(-10.0, 10.0);
-  std::uniform_int_distribution<int> expo(-8, 8);
+  std::uniform_int_distribution<int> expo(-40, 40);
   FixedRecord r;
-  char ref[128];
-  for (int n = 0; n < 20000; ++n) {
-    const double v = mant(gen) * std::pow(10.0, expo(gen));
-    // F14.6
-    std::snprintf(ref, sizeof ref, "%14.6f", v);
-    std::string want = ref;
-    if (want.size() > 14) want = std::string(14, '*');
-    r.clear().f(v, 14, 6);
-    ASSERT_EQ(r.str(), want) << v;
-    // 1P,E20.10: the C form 1.2345678901e+03 has the same digits.
-    std::snprintf(ref, sizeof ref, "%.10e", v);
-    std::string c = ref;
-    const std::size_t e = c.find('e');
-    const int ex = std::atoi(c.c_str() + e + 1);
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "E%c%02d", ex < 0 ? '-' : '+', ex < 0 ? -ex : ex);
-    want = c.substr(0, e) + tail;
-    want = std::string(20 - want.size(), ' ') + want;
-    r.clear().e(v, 20, 10);
-    ASSERT_EQ(r.str(), want) << v;
+  for (int n = 0; n < 40000; ++n) {
+    const double v = mant(gen) * std::pow(10.0, n % 4 == 0 ? expo(gen) : expo(gen) / 5);
+    ASSERT_EQ(r.clear().f(v, 14, 6).str(), c_fixed(v, 14, 6)) << v;
+    ASSERT_EQ(r.clear().f(v, 30, 10).str(), c_fixed(v, 30, 10)) << v;
+    int ex;
+    std::string m = c_mantissa(v, 10, ex);
+    ASSERT_EQ(r.clear().e(v, 20, 10).str(), right(m + c_exponent(ex, 2, true), 20)) << v;
+    m = c_mantissa(v, 3, ex);
+    ASSERT_EQ(r.clear().e(v, 13, 3).str(), right(m + c_exponent(ex, 2, true), 13)) << v;
+
+    // Free-format double: 15 significant digits in F form when the rounded
+    // value lies from 0.1 to below 10^15, otherwise 1P,E24.15 with E+nnn.
+    FreeRecord fr;
+    fr.r8(v);
+    c_mantissa(v, 14, ex);
+    std::string want;
+    if (ex >= -1 && ex <= 14) {
+      want = c_fixed(v, 19, 14 - ex) + "     ";
+    } else {
+      m = c_mantissa(v, 15, ex);
+      want = right(m + c_exponent(ex, 3, false), 24);
+    }
+    ASSERT_EQ(fr.str(), " " + want + "\n") << v;
   }
 }
 

@@ -1,0 +1,111 @@
+// Cost of the fixed-width fields that format every row of the print file, and
+// of the free-format items of the grid field file.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records.h"
+
+namespace {
+
+// Values of the magnitudes the rows carry: map positions in km, displacements
+// and derivatives in mm, from tiny to large, both signs.
+std::vector<double> sample_values() {
+  std::mt19937_64 gen(2024);
+  std::uniform_real_distribution<double> mant(-1.0, 1.0);
+  std::uniform_int_distribution<int> expo(-6, 5);
+  std::vector<double> v(4096);
+  for (double& x : v) x = mant(gen) * std::pow(10.0, expo(gen));
+  return v;
+}
+
+constexpr int kFieldsPerRecord = 8;
+
+void BM_FixedF14_6(benchmark::State& state) {
+  const std::vector<double> v = sample_values();
+  korvel::FixedRecord r;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    r.clear();
+    for (int n = 0; n < kFieldsPerRecord; ++n) {
+      r.f(v[k], 14, 6).x(1);
+      k = (k + 1) & (v.size() - 1);
+    }
+    benchmark::DoNotOptimize(r.str().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
+}
+BENCHMARK(BM_FixedF14_6);
+
+void BM_FixedE20_10(benchmark::State& state) {
+  const std::vector<double> v = sample_values();
+  korvel::FixedRecord r;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    r.clear();
+    for (int n = 0; n < kFieldsPerRecord; ++n) {
+      r.e(v[k], 20, 10).x(1);
+      k = (k + 1) & (v.size() - 1);
+    }
+    benchmark::DoNotOptimize(r.str().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
+}
+BENCHMARK(BM_FixedE20_10);
+
+void BM_FixedE13_3(benchmark::State& state) {
+  const std::vector<double> v = sample_values();
+  korvel::FixedRecord r;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    r.clear();
+    for (int n = 0; n < kFieldsPerRecord; ++n) {
+      r.e(v[k], 13, 3).x(1);
+      k = (k + 1) & (v.size() - 1);
+    }
+    benchmark::DoNotOptimize(r.str().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
+}
+BENCHMARK(BM_FixedE13_3);
+
+// A derivative row: two F10.4 positions and ten E20.10 derivatives, appended
+// to an output buffer with its line end, as the row writers do.
+void BM_DerivativeRow(benchmark::State& state) {
+  const std::vector<double> v = sample_values();
+  korvel::FixedRecord r;
+  std::string out;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    r.clear().f(v[k], 10, 4).x(1).f(v[k + 1], 10, 4).x(1);
+    for (int n = 0; n < 10; ++n) r.e(v[k + 2 + n], 20, 10).x(1);
+    k = (k + 12) & (v.size() - 16);
+    out.clear();
+    r.append_line(out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 12);
+}
+BENCHMARK(BM_DerivativeRow);
+
+// Double-precision free-format items of a grid field file row.
+void BM_FreeR8(benchmark::State& state) {
+  const std::vector<double> v = sample_values();
+  korvel::FreeRecord r;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    r.clear();
+    for (int n = 0; n < kFieldsPerRecord; ++n) {
+      r.r8(v[k]);
+      k = (k + 1) & (v.size() - 1);
+    }
+    benchmark::DoNotOptimize(r.str().data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
+}
+BENCHMARK(BM_FreeR8);
+
+}  // namespace
