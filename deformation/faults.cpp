@@ -66,6 +66,14 @@ void list_segments(Run& run, const std::vector<int>& plus, const std::vector<int
 
 }  // namespace
 
+void prepare_segment(Segment& seg, double pi) {
+  // sin and cos of the strike, computed through the complement angle.
+  const double a = (90.0 - seg.strike) * pi / 180.0;
+  seg.sin_s = std::cos(a);
+  seg.cos_s = std::sin(a);
+  seg.okada = okada_segment(seg.u1, seg.u2, seg.u3, seg.l, seg.w, seg.depth, seg.dip, seg.lambda, seg.mu);
+}
+
 int read_faults(Run& run) {
   RunSettings& s = run.settings;
   run.segments.clear();
@@ -93,9 +101,7 @@ int read_faults(Run& run) {
         say_ferror(run, status);
         continue;
       }
-      const double a = (90.0 - seg.strike) * run.settings.pi / 180.0;
-      seg.sin_s = std::cos(a);
-      seg.cos_s = std::sin(a);
+      prepare_segment(seg, run.settings.pi);
       run.segments.push_back(seg);
       const int number = static_cast<int>(run.segments.size());
       const std::string& f = seg.flags;

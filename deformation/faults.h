@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "okada.h"
+
 namespace korvel {
 
 class LineReader;
@@ -23,7 +25,13 @@ struct Segment {
   // sin_s = cos((90 - strike) pi/180), cos_s = sin((90 - strike) pi/180).
   // Computed once when the segment is read.
   double sin_s = 0, cos_s = 1;
+  // The displacement kernel's point-independent constants of this segment.
+  OkadaSegment okada;
 };
+
+// Fills the values a segment derives from its fields once (the strike's sine
+// and cosine, the kernel constants); pi is the run's.
+void prepare_segment(Segment& seg, double pi);
 
 // The segments in file order. Every segment line that reads is kept: the table
 // grows as needed.

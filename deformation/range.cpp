@@ -56,7 +56,7 @@ std::array<double, 3> displacement_sum(const SegmentTable& segments, int nseg, d
     const double dx = x - s.x0, dy = y - s.y0;
     const double xf = dx * s.sin_s + dy * s.cos_s;
     const double yf = dy * s.sin_s - dx * s.cos_s;
-    const SlipResponse u = okada_patch(s.u1, s.u2, s.u3, xf, yf, s.l, s.w, s.depth, s.dip, s.lambda, s.mu);
+    const SlipResponse u = okada_patch(s.okada, xf, yf);
     // Back to map axes, slip type by slip type, added in order.
     for (int j = 0; j < 3; ++j) {
       const double vx = u[3 * j], vy = u[3 * j + 1], vz = u[3 * j + 2];

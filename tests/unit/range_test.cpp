@@ -90,11 +90,7 @@ TEST(DisplacementSum, RotatesEachSegmentToMapAxes) {
   east.u3 = 20.0;
   Segment north = east;
   north.strike = 0.0;
-  for (Segment* s : {&east, &north}) {
-    const double a = (90.0 - s->strike) * 3.141592653589793 / 180.0;
-    s->sin_s = std::cos(a);
-    s->cos_s = std::sin(a);
-  }
+  for (Segment* s : {&east, &north}) prepare_segment(*s, 3.141592653589793);
   const double x = 4.0, y = -3.0;
   {
     const auto u = displacement_sum({east}, 1, x, y);
