@@ -29,9 +29,7 @@ const char* const kNames[] = {"U1", "U2", "U3", "X0", "Y0", "L", "W", "depth", "
 
 void set_strike(Segment& s, double strike) {
   s.strike = strike;
-  const double a = (90.0 - strike) * kPi / 180.0;
-  s.sin_s = std::cos(a);
-  s.cos_s = std::sin(a);
+  prepare_segment(s, kPi);
 }
 
 Segment segment(double x0, double y0, double strike, double depth, double dip, double lambda, double mu,
@@ -72,6 +70,7 @@ Segment stepped(Segment s, int j, double h) {
     set_strike(s, s.strike + h);
   } else {
     field(s, j) += h;
+    prepare_segment(s, kPi);
   }
   return s;
 }

@@ -36,9 +36,8 @@ Segment segment(double x0, double y0, double strike, double depth, double dip, d
   s.u3 = u3;
   s.l = l;
   s.w = w;
-  const double a = (90.0 - strike) * kPi / 180.0;
-  s.sin_s = std::cos(a);
-  s.cos_s = std::sin(a);
+  s.strike = strike;
+  prepare_segment(s, kPi);
   return s;
 }
 
