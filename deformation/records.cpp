@@ -273,34 +273,25 @@ char* layout_fixed(bool neg, std::uint64_t n, int dec, char* out) {
 // E form with a scale of one: sign, one digit, the point, d digits, exponent.
 // Writes into out (room for kScratch characters) and returns the end.
 char* format_e1(double v, int d, int exp_digits, bool fixed_rule, char* out) {
-  if (v == 0.0 || d + 1 > 18) {
-    char tmp[kScratch];
-    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, d);
-    const Scientific s = split_scientific(tmp, r.ptr);
-    std::memcpy(out, s.mantissa.data(), s.mantissa.size());
-    out += s.mantissa.size();
-    if (d == 0) *out++ = '.';  // to_chars writes "1e+03" without the point
-    return put_exponent(out, s.exponent, exp_digits, fixed_rule);
+  std::uint64_t n = 0;
+  int x = 0;  // a zero is written with the exponent 0
+  if (d + 1 <= 18 && (v == 0.0 || round_significant(v, d + 1, n, x))) {
+    if (std::signbit(v)) *out++ = '-';
+    char digits[24];
+    put_digits(digits, n, d + 1);
+    *out++ = digits[0];
+    *out++ = '.';
+    std::memcpy(out, digits + 1, static_cast<std::size_t>(d));
+    out += d;
+    return put_exponent(out, x, exp_digits, fixed_rule);
   }
-  std::uint64_t n;
-  int x;
-  if (!round_significant(v, d + 1, n, x)) {
-    char tmp[kScratch];
-    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, d);
-    const Scientific s = split_scientific(tmp, r.ptr);
-    std::memcpy(out, s.mantissa.data(), s.mantissa.size());
-    out += s.mantissa.size();
-    if (d == 0) *out++ = '.';
-    return put_exponent(out, s.exponent, exp_digits, fixed_rule);
-  }
-  if (std::signbit(v)) *out++ = '-';
-  char digits[24];
-  put_digits(digits, n, d + 1);
-  *out++ = digits[0];
-  *out++ = '.';
-  std::memcpy(out, digits + 1, static_cast<std::size_t>(d));
-  out += d;
-  return put_exponent(out, x, exp_digits, fixed_rule);
+  char tmp[kScratch];
+  const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, d);
+  const Scientific s = split_scientific(tmp, r.ptr);
+  std::memcpy(out, s.mantissa.data(), s.mantissa.size());
+  out += s.mantissa.size();
+  if (d == 0) *out++ = '.';  // to_chars writes "1e+03" without the point
+  return put_exponent(out, s.exponent, exp_digits, fixed_rule);
 }
 
 // E form with a scale of zero: sign, 0, the point, d significant digits and

@@ -195,7 +195,7 @@ TEST(TextHelpers, BadOptionAndFerrorRecords) {
 
   out.clear();
   ferror_record(ENOENT, out);
-  EXPECT_EQ(out, " " + text.substr(0, 79) + "\n " + text.substr(79) + "\n");
+  EXPECT_EQ(out, std::string(" ").append(text, 0, 79).append("\n ").append(text, 79).append("\n"));
 }
 
 }  // namespace
