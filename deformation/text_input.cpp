@@ -140,6 +140,8 @@ int LineReader::reposition(long long offset) {
     buf_pos_ = static_cast<std::size_t>(offset - buf_offset_);
     return 0;
   }
+  // Outside the read-ahead buffer: reposition the file itself.  (std::fseek
+  // takes a long, which limits the offsets to 2 GiB where long has 32 bits.)
   std::clearerr(file_);
   errno = 0;
   if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
