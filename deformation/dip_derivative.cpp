@@ -9,16 +9,22 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 // Within this distance of a vertical dip (|cos(dip)| below it, dips within
-// about 5.7 degrees of vertical) the sum is taken in 113-bit precision: the
-// corner terms carry 1/cos(dip)^2 and 1/cos(dip)^3 that cancel in the sum,
-// and in double precision the result loses about eps/cos^3 of the corner
-// terms, which for points far from the segment is a visible part of the sum.
-constexpr double kNearVerticalBand = 0.1;
+// about 2.9 degrees of vertical) the sum is taken in 113-bit precision: the
+// corner terms carry 1/cos(dip) and 1/cos(dip)^2 parts that cancel in the
+// sum, and in double precision the result loses about eps/cos^2 of the
+// corner terms, which for points far from the segment is a visible part of
+// the sum.
+constexpr double kNearVerticalBand = 0.05;
 // Within this distance (radians) of the vertical dip even 113 bits do not
 // carry the cancellation; the result is interpolated linearly in the dip
 // between the extended-precision values at the vertical dip plus and minus
-// this distance (the interpolation error is of the order of its square).
-constexpr double kVerticalCentre = 1e-6;
+// this distance. The interpolation error is of the order of (distance times
+// W over the point's distance from the top edge) squared, the rounding error
+// of eps / distance^2 (near 90 degrees) or eps / distance^3 (near -90, where
+// the logarithms of I4 keep a part of order 1/cos(dip) at every corner that
+// only the Chinnery sum cancels); hence the two distances.
+constexpr double kVerticalCentreUp = 1e-9;     // sin(dip) > 0, dips near 90 degrees
+constexpr double kVerticalCentreDown = 1e-7;   // sin(dip) < 0, dips near -90 degrees
 
 using Quad = _Float128;
 
@@ -31,6 +37,8 @@ inline double ln(double v) { return std::log(v); }
 inline Quad ln(Quad v) { return logf128(v); }
 inline double arctan(double v) { return std::atan(v); }
 inline Quad arctan(Quad v) { return atanf128(v); }
+inline double ln1p(double v) { return std::log1p(v); }
+inline Quad ln1p(Quad v) { return log1pf128(v); }
 
 // R + a with R = sqrt(a^2 + b2). Where a < 0 the sum cancels (a point far
 // beyond a corner along strike, or on the far side down-dip), and it is
@@ -59,8 +67,21 @@ inline T root_plus(T r, T a, T b2) {
 //   either side, up to a constant jump that cancels between the two corners
 //   of that end. Elsewhere A5' / (A5^2 + 1) is evaluated as
 //   (xi A5') xi (R + X)^2 c^2 / (N^2 + D^2) with A5 = N / D.
+// ln(R + dt) enters only beside ln(R + eta), through
+// ln(R + dt) - ln(R + eta) = ln(1 + (dt - eta) / (R + eta)), with
+// dt - eta = -(1 - sin) eta - q cos and 1 - sin = cos^2 / (1 + sin): near a
+// vertical dip that difference is of order cos(dip) and is divided by cos^3,
+// so it is formed without cancellation.
+//
+// With reduced_arctan, a5 is arctan(A5) - (pi/2) sign(A5) = -arctan(D / N)
+// instead of arctan(A5): the corner values then lack the term
+// (pi/2) sign(A5) 2 m / cos(dip) of I5, a constant that grows like
+// 1/cos(dip) (and its dip derivative like 1/cos^3) and that cancels between
+// the two corners of one end wherever N has the same sign at both (see
+// dip_sum).
 template <class T>
-Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T u2, T u3) {
+Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T u2, T u3,
+                           bool reduced_arctan) {
   const T eta = p - h;
   const T r2 = q * q + xi * xi + eta * eta;
   const T r = root(r2);
@@ -81,12 +102,13 @@ Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T
 
   const T n5 = eta * (x + q * c) + x * (r + x) * s;
   const T d5 = xi * (r + x) * c;
-  const T a5 = xi == T(0) ? T(0) : arctan(n5 / d5);
+  const T a5 = xi == T(0) ? T(0) : reduced_arctan ? -arctan(d5 / n5) : arctan(n5 / d5);
 
-  const T ln_rdt = ln(r + dt);
+  const T one_minus_s = s > T(0) ? c2 / (T(1) + s) : T(1) - s;
   const T ln_reta = ln(reta);
+  const T ln_ratio = ln1p((-one_minus_s * eta - q * c) / reta);  // ln(R + dt) - ln(R + eta)
   const T i5 = T(2) * m * a5 / c;
-  const T i4 = m * (ln_rdt - s * ln_reta) / c;
+  const T i4 = m * (ln_ratio + one_minus_s * ln_reta) / c;  // m (ln(R + dt) - s ln(R + eta)) / c
   const T i3 = t * i4 + m * (yt / (c * (r + dt)) - ln_reta);
   const T i2 = -(m * ln_reta + i3);
   const T i1 = -(m * xi * z + t * i5);
@@ -110,7 +132,8 @@ Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T
     atan_part = xi_a5p * xi * rx * rx * c2 / (n5 * n5 + d5 * d5);
   }
   const T i5p = T(2) * m * (atan_part + t * a5) / c;
-  const T i4p = m * (t * ln_rdt / c - (t * t + T(1)) * ln_reta +
+  // t ln(R + dt) / c - (t^2 + 1) ln(R + eta) = (s ln(R + dt) - ln(R + eta)) / c^2
+  const T i4p = m * ((s * ln_ratio - one_minus_s * ln_reta) / c2 +
                      ((q / r - c) * h / (r + dt) - (h / r - T(1)) * s * q / reta) / c);
   const T i3p = i4 / c2 + t * i4p + m * (yt * zp + z * h * s - (h - r) * q / (reta * r));
   const T i2p = -(m * (h - r) * q / (reta * r) + i3p);
@@ -131,19 +154,41 @@ Nine<T> deru1_delta_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T
   return g;
 }
 
+// N, the numerator of A5, at the corner (xi, eta).
+template <class T>
+T arctan_numerator(T xi, T eta, T q, T s, T c) {
+  const T r = root(xi * xi + eta * eta + q * q);
+  const T x = root(xi * xi + q * q);
+  return eta * (x + q * c) + x * (r + x) * s;
+}
+
 // The four corners combined with Chinnery's signs, each divided by 2 pi.
+//
+// The two corners of each end (same xi, eta = p and p - W) take the reduced
+// arctangent of deru1_delta_corner when N has the same strict sign at both,
+// which near a vertical dip it has at every point that is not singular: the
+// dropped terms are then equal and cancel in the sum exactly, and what
+// remains has no part that grows like 1/cos^3. Otherwise both take the
+// plain arctangent.
 template <class T>
 Nine<T> dip_sum(T x, T y, T s, T c, T d, T u1, T u2, T u3, T l, T w, T m) {
   const T p = y * c + d * s;
   const T q = y * s - d * c;
   const T two_pi = T(2) * T(kPi);
-  const T xis[4] = {x, x, x - l, x - l};
-  const T hs[4] = {T(0), w, T(0), w};
-  const T signs[4] = {T(1), T(-1), T(-1), T(1)};
+  const T xis[2] = {x, x - l};
+  const T hs[2] = {T(0), w};
+  const T end_signs[2] = {T(1), T(-1)};
+  const T edge_signs[2] = {T(1), T(-1)};
   Nine<T> sum{};
-  for (int corner = 0; corner < 4; ++corner) {
-    const Nine<T> g = deru1_delta_corner<T>(xis[corner], y, s, c, d, p, q, hs[corner], m, u1, u2, u3);
-    for (int i = 0; i < 9; ++i) sum[i] = sum[i] + signs[corner] * g[i] / two_pi;
+  for (int end = 0; end < 2; ++end) {
+    const T n_lower = arctan_numerator(xis[end], p, q, s, c);
+    const T n_upper = arctan_numerator(xis[end], p - w, q, s, c);
+    const bool reduced = (n_lower > T(0) && n_upper > T(0)) || (n_lower < T(0) && n_upper < T(0));
+    for (int edge = 0; edge < 2; ++edge) {
+      const Nine<T> g = deru1_delta_corner<T>(xis[end], y, s, c, d, p, q, hs[edge], m, u1, u2, u3, reduced);
+      const T sign = end_signs[end] * edge_signs[edge];
+      for (int i = 0; i < 9; ++i) sum[i] = sum[i] + sign * g[i] / two_pi;
+    }
   }
   return sum;
 }
@@ -171,11 +216,12 @@ SlipResponse deru_delta(double x, double y, double dip, double d, double u1, dou
   const Quad n = nearbyintf128((static_cast<Quad>(dip) - half_pi) / pi);
   const Quad vertical = half_pi + n * pi;
   const Quad offset = static_cast<Quad>(dip) - vertical;
-  if (fabsf128(offset) >= static_cast<Quad>(kVerticalCentre)) {
+  const double centre = std::sin(dip) > 0 ? kVerticalCentreUp : kVerticalCentreDown;
+  if (fabsf128(offset) >= static_cast<Quad>(centre)) {
     const Quad dq = dip;
     return to_double(sum(sinf128(dq), cosf128(dq)));
   }
-  const Quad step = kVerticalCentre;
+  const Quad step = centre;
   const Nine<Quad> below = sum(sinf128(vertical - step), cosf128(vertical - step));
   const Nine<Quad> above = sum(sinf128(vertical + step), cosf128(vertical + step));
   Nine<Quad> v;
@@ -187,7 +233,7 @@ SlipResponse deru_delta(double x, double y, double dip, double d, double u1, dou
 
 SlipResponse deru1_delta(double xi, double y, double dip, double d, double p, double q, double h,
                          double m, double u1, double u2, double u3) {
-  return deru1_delta_corner<double>(xi, y, std::sin(dip), std::cos(dip), d, p, q, h, m, u1, u2, u3);
+  return deru1_delta_corner<double>(xi, y, std::sin(dip), std::cos(dip), d, p, q, h, m, u1, u2, u3, false);
 }
 
 }  // namespace korvel

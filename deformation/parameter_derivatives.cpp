@@ -21,7 +21,7 @@ constexpr double kNearVerticalBand = 0.02;
 // the cancellation; the result is interpolated linearly in the dip between
 // the extended-precision values at the vertical dip plus and minus this
 // distance. The interpolation error is of the order of its square.
-constexpr double kVerticalCentre = 1e-6;
+constexpr double kVerticalCentre = 1e-9;
 
 using Quad = _Float128;
 
