@@ -24,17 +24,17 @@
 namespace korvel {
 
 // The constants of one segment that do not depend on the observation point,
-// computed once (for instance when the faults file is read) and reused for
-// every point. okada_patch(segment, x, y) gives exactly the same bits as the
-// twelve-argument okada_patch for the same inputs.
+// computed once by okada_segment (for instance when the faults file is read)
+// and reused for every point. okada_patch(segment, x, y) gives exactly the
+// same bits as the twelve-argument okada_patch for the same inputs. The
+// fields are filled by okada_segment only; callers read them, never set them.
 struct OkadaSegment {
   double l = 0.0;        // length along strike
   double w = 0.0;        // width up-dip
   double d = 0.0;        // depth of the lower edge
-  double sin_dip = 0.0;  // sin(dip)
-  double cos_dip = 1.0;  // cos(dip), exactly 0 within 1e-8 degrees of +-90
-  double sin_lo = 0.0;   // sin(dip) - sin_dip, the rounding error of sin_dip
-  double cos_lo = 0.0;   // likewise for cos_dip (0 where cos_dip is exactly 0)
+  double angle = 0.0;    // dip * pi / 180
+  double sin_dip = 0.0;  // sin(angle)
+  double cos_dip = 1.0;  // cos(angle), exactly 0 within 1e-8 degrees of +-90
   double m = 0.5;        // mu / (lambda + mu)
   double a1 = 0.0;       // -U1 / (2 pi)
   double a2 = 0.0;       // -U2 / (2 pi)
@@ -42,9 +42,17 @@ struct OkadaSegment {
   bool has_u1 = false;   // U1 != 0
   bool has_u2 = false;   // U2 != 0
   bool has_u3 = false;   // U3 != 0
-  // 0: the general forms of the I terms; 1: the same quantities rearranged for
-  // a dip near vertical; 2: the vertical forms (|cos_dip| < 1e-8).
+  // 0: the general forms of the I terms; 1: the same sums rearranged for a dip
+  // near vertical; 2: the vertical forms (|cos_dip| < 1e-8).
   int form = 0;
+  // Products and quotients of the trigonometric values used at every point.
+  double sc = 0.0, ss = 0.0, m_c = 0.0, two_m_c = 0.0, s_c = 0.0, tau = 0.0;
+  // The rounding errors of sin_dip and cos_dip (sin(angle) - sin_dip, and
+  // likewise), used only at points close to where the segment's plane meets
+  // the surface; known when trig_lo_known, otherwise worked out when needed.
+  bool trig_lo_known = false;
+  double sin_lo = 0.0;
+  double cos_lo = 0.0;
 };
 
 // dip in degrees; lengths in one unit; slips in mm.
@@ -62,10 +70,12 @@ SlipResponse okada_patch(double u1, double u2, double u3, double x, double y, do
 // order, each scaled by its slip and by 1/(2 pi). y is the point's frame
 // coordinate, d the depth of the lower edge, m = mu / (lambda + mu). The
 // general forms of the I terms are used unless |cos_dip| < 1e-8, where the
-// vertical forms are. okada_patch adds these with the signs + - - + for the
-// corners (x, p), (x, p - W), (x - L, p), (x - L, p - W), p = y cos + d sin;
-// for a dip near vertical it evaluates the same sum from rearranged corner
-// terms that leave out parts cancelling exactly between corners.
+// vertical forms are. The displacement is the sum of these with the signs
+// + - - + for the corners (x, p), (x, p - W), (x - L, p), (x - L, p - W),
+// p = y cos + d sin; okada_patch evaluates that sum without calling chin,
+// gathering the logarithms and arctangents of the four corners and, for a dip
+// near vertical, from rearranged corner terms that leave out parts cancelling
+// exactly between corners.
 SlipResponse chin(double y, double sin_dip, double cos_dip, double m, double xi, double eta, double d,
                   double u1, double u2, double u3);
 

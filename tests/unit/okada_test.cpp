@@ -1,0 +1,401 @@
+// Tests of the Okada surface displacement kernel: the worked values and the
+// limits of the closed-form solution, and the accuracy of every entry against
+// a quadruple-precision evaluation of the same expressions.
+
+#include "okada.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "okada_quad_reference.h"
+
+namespace korvel {
+namespace {
+
+namespace qref = quad_reference;
+
+constexpr double kPi = 3.141592653589793;
+
+// Decimals written in a number's text: "-0.0203340092" has 10.
+int decimals(const std::string& text) {
+  const std::size_t point = text.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+}
+
+struct Fault {
+  double u1, u2, u3, l, w, d, dip, lambda, mu;
+};
+
+SlipResponse patch(const Fault& f, double x, double y) {
+  return okada_patch(f.u1, f.u2, f.u3, x, y, f.l, f.w, f.d, f.dip, f.lambda, f.mu);
+}
+
+qref::QuadResponse reference(const Fault& f, double x, double y) {
+  return qref::okada_patch_unzeroed(f.u1, f.u2, f.u3, x, y, f.l, f.w, f.d, f.dip, f.lambda, f.mu);
+}
+
+// Largest error of the kernel's entries against the unrounded reference.
+// An entry the kernel returns as 0 (below 1e-8) counts only by how much the
+// reference lies beyond 1e-8.
+double max_error(const SlipResponse& u, const qref::QuadResponse& ref) {
+  double e = 0;
+  for (int i = 0; i < 9; ++i) {
+    const double r = static_cast<double>(ref[i]);
+    double ei = u[i] == 0 ? std::max(0.0, std::fabs(r) - 1e-8) : std::fabs(u[i] - r);
+    if (!std::isfinite(u[i])) ei = INFINITY;
+    e = std::max(e, ei);
+  }
+  return e;
+}
+
+double max_abs(const qref::QuadResponse& ref) {
+  double m = 0;
+  for (const auto& v : ref) m = std::max(m, std::fabs(static_cast<double>(v)));
+  return m;
+}
+
+double max_slip(const Fault& f) { return std::max({std::fabs(f.u1), std::fabs(f.u2), std::fabs(f.u3)}); }
+
+// The accuracy asked of every entry: 1e-9 of the largest entry plus 1e-12 of
+// the largest slip more than 1 degree from vertical, 1e-8 of the largest entry
+// (plus the same slip part) at every dip.
+double allowed_error(const Fault& f, const qref::QuadResponse& ref) {
+  const double rel = std::fabs(std::fabs(f.dip) - 90) > 1 ? 1e-9 : 1e-8;
+  return rel * max_abs(ref) + 1e-12 * max_slip(f);
+}
+
+const Fault kExampleFault{1, 2, 3, 10, 5, 8, 60, 30, 30};
+
+TEST(OkadaPatch, WorkedExamplesToEveryDigitGiven) {
+  struct Case {
+    double dip;
+    const char* u[9];
+  };
+  const Case cases[] = {
+      {60,
+       {"0.03530823082", "0.002544411306", "-0.0203340092", "-0.04443036903", "0.03125446621", "0.3615835621",
+        "-0.0009064339465", "0.01070320021", "0.1471123265"}},
+      {90,
+       {"-0.04513288415", "0.01321717263", "0.01376071682", "0.03667945853", "-0.1488581041", "-0.3053196445",
+        "0.006471169882", "0.09550016795", "0.1067122619"}},
+  };
+  for (const Case& c : cases) {
+    Fault f = kExampleFault;
+    f.dip = c.dip;
+    const SlipResponse u = patch(f, 3.3, 2.2);
+    const qref::QuadResponse ref = reference(f, 3.3, 2.2);
+    for (int i = 0; i < 9; ++i) {
+      const double expected = std::strtod(c.u[i], nullptr);
+      const double half_unit = 0.5 * std::pow(10.0, -decimals(c.u[i]));
+      EXPECT_NEAR(u[i], expected, half_unit) << "dip " << c.dip << ", entry " << i + 1;
+      // The reference itself reproduces the worked values.
+      EXPECT_NEAR(static_cast<double>(ref[i]), expected, half_unit) << "reference, dip " << c.dip << ", entry " << i + 1;
+    }
+  }
+}
+
+TEST(OkadaPatch, DipWithin1e8DegreesOfVerticalGivesExactlyTheVerticalResult) {
+  Fault vertical = kExampleFault;
+  vertical.dip = 90;
+  const SlipResponse u90 = patch(vertical, 3.3, 2.2);
+  for (double dip : {89.999999999, 90.000000001, 90 - 0.99e-8, 90 + 0.99e-8}) {
+    Fault f = kExampleFault;
+    f.dip = dip;
+    const SlipResponse u = patch(f, 3.3, 2.2);
+    EXPECT_EQ(0, std::memcmp(u.data(), u90.data(), sizeof u)) << "dip " << dip;
+  }
+  // -90 degrees also takes the cosine as 0 (the segment then rises toward -y):
+  // the vertical forms with a sine of -1.
+  Fault f = kExampleFault;
+  f.dip = -90;
+  const SlipResponse u = patch(f, 3.3, 2.2);
+  const qref::QuadResponse ref = reference(f, 3.3, 2.2);
+  EXPECT_LE(max_error(u, ref), allowed_error(f, ref));
+  EXPECT_NE(0, std::memcmp(u.data(), u90.data(), sizeof u));
+}
+
+TEST(OkadaPatch, VerticalSurfaceBreakingSegmentStepsByTheSlipAcrossItsTrace) {
+  const Fault f{1, 0, 0, 20, 10, 10, 90, 1, 1};
+  for (double side : {-1.0, 1.0}) {
+    const SlipResponse u = patch(f, 10, side * 1e-6);
+    EXPECT_NEAR(u[0], -0.5 * side, 1e-6) << "side " << side;
+    for (int i = 1; i < 9; ++i) EXPECT_EQ(u[i], 0.0) << "side " << side << ", entry " << i + 1;
+  }
+}
+
+TEST(OkadaPatch, LongVerticalSegmentIsATwoDimensionalScrewDislocation) {
+  const Fault f{1, 0, 0, 2000, 10, 10, 90, 1, 1};
+  const SlipResponse u = patch(f, 1000, 5);
+  EXPECT_NEAR(u[0], -0.3524, 5e-5);
+  EXPECT_NEAR(u[0], -std::atan(10.0 / 5.0) / kPi, 1e-4);
+}
+
+TEST(OkadaPatch, DippingSurfaceBreakingSegmentStepsAcrossItsTrace) {
+  const double s45 = std::sin(45 * kPi / 180);
+  const double trace = 10 * std::cos(45 * kPi / 180);
+  const Fault dip_slip{0, 1, 0, 20, 10, 10 * s45, 45, 1, 1};
+  const Fault opening{0, 0, 1, 20, 10, 10 * s45, 45, 1, 1};
+  const double off = 1e-7;
+  const SlipResponse minus2 = patch(dip_slip, 10, trace - off), plus2 = patch(dip_slip, 10, trace + off);
+  EXPECT_NEAR(minus2[5], 0.5805, 5e-5);
+  EXPECT_NEAR(plus2[5], -0.1266, 5e-5);
+  EXPECT_NEAR(minus2[5] - plus2[5], s45, 1e-5);  // the hanging wall rises by U2 sin(dip)
+  const SlipResponse minus3 = patch(opening, 10, trace - off), plus3 = patch(opening, 10, trace + off);
+  EXPECT_NEAR(plus3[7] - minus3[7], s45, 1e-5);  // the walls part by U3 normal to the segment
+}
+
+TEST(OkadaPatch, EntriesBelowTheToleranceAreExactlyZero) {
+  const Fault f{1e-9, 2, 3, 10, 5, 8, 60, 30, 30};
+  const SlipResponse u = patch(f, 3.3, 2.2);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(u[i], 0.0) << "entry " << i + 1;
+    EXPECT_FALSE(std::signbit(u[i])) << "entry " << i + 1;
+  }
+  EXPECT_NE(u[5], 0.0);
+}
+
+TEST(OkadaPatch, PointAboveTheUpDipProjectionIsFiniteAndContinuous) {
+  // y sin(dip) = d cos(dip): q = 0 at every corner and theta is taken as 0.
+  const Fault f{1, 2, 3, 10, 5, 8, 60, 30, 30};
+  const double y0 = 8 * std::cos(60 * kPi / 180) / std::sin(60 * kPi / 180);
+  const SlipResponse at = patch(f, 3.3, y0);
+  const SlipResponse before = patch(f, 3.3, y0 - 1e-5), after = patch(f, 3.3, y0 + 1e-5);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_TRUE(std::isfinite(at[i])) << "entry " << i + 1;
+    EXPECT_NEAR(at[i], before[i], 1e-5) << "entry " << i + 1;
+    EXPECT_NEAR(at[i], after[i], 1e-5) << "entry " << i + 1;
+  }
+}
+
+TEST(OkadaPatch, OnTheSurfaceTraceShortOfTheFarEndDipSlipAndOpeningAreNotFinite) {
+  // A vertical segment reaching the surface, its trace on y = 0.
+  const Fault f{1, 1, 1, 20, 10, 10, 90, 1, 1};
+  const SlipResponse inside = patch(f, 10, 0);
+  for (int i : {4, 5, 7, 8}) EXPECT_FALSE(std::isfinite(inside[i])) << "entry " << i + 1;
+  const SlipResponse beyond = patch(f, 25, 0);
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(std::isfinite(beyond[i])) << "entry " << i + 1;
+}
+
+TEST(OkadaPatch, ZeroSlipContributesExactlyZeroEvenOnASurfaceTrace) {
+  const Fault strike_slip_only{1, 0, 0, 20, 10, 10, 90, 1, 1};
+  const SlipResponse u = patch(strike_slip_only, 10, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(u[i])) << "entry " << i + 1;
+  for (int i = 3; i < 9; ++i) EXPECT_EQ(u[i], 0.0) << "entry " << i + 1;
+  const Fault nothing{0, 0, 0, 20, 10, 10, 90, 1, 1};
+  for (double v : patch(nothing, 10, 0)) EXPECT_EQ(v, 0.0);
+}
+
+TEST(OkadaPatch, ResultDoesNotDependOnTheLengthUnit) {
+  const Fault km{1, 2, 3, 10, 5, 8, 60, 30, 30};
+  const Fault m{1, 2, 3, 10000, 5000, 8000, 60, 30, 30};
+  const SlipResponse a = patch(km, 3.3, 2.2), b = patch(m, 3300, 2200);
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(a[i], b[i], 1e-14) << "entry " << i + 1;
+}
+
+// A small, fixed pseudo-random sequence (splitmix64), the same on every platform.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  double uniform() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+  }
+  double between(double a, double b) { return a + (b - a) * uniform(); }
+  double sign() { return uniform() < 0.5 ? -1.0 : 1.0; }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct RandomCase {
+  Fault f;
+  double x, y;
+};
+
+// Segments of assorted size, buried or reaching the surface, dips from 0 to
+// 180 degrees with half of them within a degree of vertical (down to 1e-9
+// degrees); points near the segment, far from it in any direction, far behind
+// its origin along strike close to the line of its top edge, and close to the
+// line of its top edge along the segment.
+RandomCase random_case(Random& r) {
+  RandomCase c;
+  Fault& f = c.f;
+  f.l = r.between(1, 50);
+  f.w = r.between(1, 30);
+  f.dip = r.uniform() < 0.5 ? 90 + r.sign() * std::pow(10.0, r.between(-9, 0)) : r.between(0, 180);
+  const double s = std::sin(f.dip * kPi / 180), cs = std::cos(f.dip * kPi / 180);
+  const bool surface = r.uniform() < 0.4;
+  f.d = surface ? f.w * s : f.w * s + r.between(0.01, 20);
+  f.u1 = r.between(-5, 5);
+  f.u2 = r.between(-5, 5);
+  f.u3 = r.between(-5, 5);
+  f.lambda = r.between(10, 60);
+  f.mu = r.between(10, 60);
+  const double size = std::max(f.l, f.w);
+  const double kind = r.uniform();
+  if (kind < 0.3) {
+    c.x = r.between(-size, 2 * size);
+    c.y = r.between(-2 * size, 2 * size);
+  } else if (kind < 0.6) {
+    const double far = std::pow(10.0, r.between(0, 3)) * size, a = r.between(0, 2 * kPi);
+    c.x = f.l / 2 + far * std::cos(a);
+    c.y = far * std::sin(a);
+  } else if (kind < 0.8) {
+    c.x = -std::pow(10.0, r.between(0, 3)) * size;
+    c.y = f.w * cs + r.between(-0.5, 0.5) * std::pow(10.0, r.between(-3, 1));
+  } else {
+    c.x = f.l * r.between(-0.1, 1.1);
+    c.y = f.w * cs + r.sign() * std::pow(10.0, r.between(-5, 0));
+  }
+  return c;
+}
+
+TEST(OkadaPatch, AgreesWithTheQuadruplePrecisionEvaluation) {
+  struct Band {
+    const char* name;
+    double from, to;  // |dip - 90| in degrees
+    double worst = 0;  // largest error / allowed error
+    int count = 0;
+  };
+  Band bands[] = {{"within 1e-8 of vertical", 0, 1e-8}, {"1e-8 to 1e-6", 1e-8, 1e-6}, {"1e-6 to 1e-4", 1e-6, 1e-4},
+                  {"1e-4 to 1e-2", 1e-4, 1e-2},         {"1e-2 to 1", 1e-2, 1},        {"1 to 10", 1, 10},
+                  {"10 to 90", 10, 91}};
+  Random r(20240611);
+  for (int n = 0; n < 4000; ++n) {
+    const RandomCase c = random_case(r);
+    const SlipResponse u = patch(c.f, c.x, c.y);
+    const qref::QuadResponse ref = reference(c.f, c.x, c.y);
+    const double ratio = max_error(u, ref) / allowed_error(c.f, ref);
+    EXPECT_LE(ratio, 1.0) << "dip " << c.f.dip << " x " << c.x << " y " << c.y << " L " << c.f.l << " W "
+                          << c.f.w << " d " << c.f.d;
+    const double off = std::fabs(c.f.dip - 90);
+    for (Band& b : bands)
+      if (off >= b.from && off < b.to) {
+        b.worst = std::max(b.worst, ratio);
+        ++b.count;
+      }
+  }
+  for (const Band& b : bands) {
+    EXPECT_GT(b.count, 50) << b.name;
+    RecordProperty(std::string("worst error / allowed, dip ") + b.name, std::to_string(b.worst));
+  }
+}
+
+// The two places where the closed-form expressions, evaluated as they stand
+// in double precision, lose their digits: a dip close to vertical, and R + xi
+// far behind a segment's origin near the line of its top edge.
+TEST(OkadaPatch, KeepsItsDigitsWhereThePlainExpressionsCancel) {
+  struct Case {
+    Fault f;
+    double x, y;
+  };
+  const double s60 = std::sin(60 * kPi / 180), c60 = std::cos(60 * kPi / 180);
+  const Case cases[] = {
+      {{1, 2, 3, 10, 5, 8, 89.9, 30, 30}, 3.3, 2.2},
+      {{1, 2, 3, 10, 5, 8, 89.99, 30, 30}, 3.3, 2.2},
+      {{1, 2, 3, 10, 5, 8, 90.001, 30, 30}, 3.3, 2.2},
+      {{1, 2, 3, 10, 5, 8, 89.9999, 30, 30}, -4, 7},
+      {{1, 2, 3, 10, 5, 8, 89.99999, 30, 30}, 12, -3},
+      {{1, 2, 3, 10, 5, 8, 90 - 1e-6, 30, 30}, 5, 1},
+      {{1, 2, 3, 10, 5, 8, 90 - 2e-8, 30, 30}, 5, 1},
+      {{1, 1, 1, 10, 5, 5 * s60, 60, 30, 30}, -100 * 10, 5 * c60 + 0.01},
+      {{1, 1, 1, 10, 5, 5 * s60, 60, 30, 30}, -300 * 10, 5 * c60 - 0.02},
+      {{1, 1, 1, 10, 5, 5 * s60, 60, 30, 30}, -1000 * 10, 5 * c60 + 0.05},
+      {{1, 1, 1, 10, 5, 5, 90, 30, 30}, -1000 * 10, 0.05},
+  };
+  for (const Case& c : cases) {
+    const SlipResponse u = patch(c.f, c.x, c.y);
+    const qref::QuadResponse ref = reference(c.f, c.x, c.y);
+    EXPECT_LE(max_error(u, ref), 1e-9 * max_abs(ref) + 1e-12 * max_slip(c.f))
+        << "dip " << c.f.dip << " x " << c.x << " y " << c.y;
+  }
+}
+
+// Within a millimetre of the surface trace of a segment that reaches the
+// surface the displacement changes by its full step over a distance of the
+// order of q: q and p - W must be formed without losing digits to the
+// rounding of the products and of the dip's sine and cosine.
+TEST(OkadaPatch, StaysAccurateCloseToASurfaceTrace) {
+  for (double dip : {2.0, 30.0, 60.0, 89.0, 120.0, 170.0})
+    for (double distance : {1e-6, 1e-7})
+      for (double side : {-1.0, 1.0}) {
+        const double s = std::sin(dip * kPi / 180), cs = std::cos(dip * kPi / 180);
+        const Fault f{1, 1, 1, 20, 10, 10 * s, dip, 30, 30};
+        const double x = 7.3, y = 10 * cs + side * distance;
+        const SlipResponse u = patch(f, x, y);
+        const qref::QuadResponse ref = reference(f, x, y);
+        EXPECT_LE(max_error(u, ref), allowed_error(f, ref)) << "dip " << dip << " y " << y;
+      }
+}
+
+TEST(OkadaSegment, GivesExactlyTheBitsOfTheTwelveArgumentEntry) {
+  Random r(7);
+  for (int n = 0; n < 2000; ++n) {
+    RandomCase c = random_case(r);
+    if (n % 4 == 0) c.f.u2 = 0;  // a zero slip
+    const Fault& f = c.f;
+    const OkadaSegment seg = okada_segment(f.u1, f.u2, f.u3, f.l, f.w, f.d, f.dip, f.lambda, f.mu);
+    const SlipResponse a = okada_patch(seg, c.x, c.y);
+    const SlipResponse b = patch(f, c.x, c.y);
+    ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof a)) << "dip " << f.dip << " x " << c.x << " y " << c.y;
+  }
+}
+
+// The corner terms of one Chinnery corner, with the dip's sine and cosine as
+// given.
+TEST(Chin, CornerTermsAgreeWithTheQuadruplePrecisionEvaluation) {
+  struct Case {
+    double dip, y, xi, eta, d;
+  };
+  const Case cases[] = {
+      {60, 2.2, 3.3, 8.028, 8},    {60, 2.2, -6.7, 3.028, 8},   {30, -5, 12, 0.5, 3},   {120, 7, -2, -4, 6},
+      {90, 2.2, 3.3, 8, 8},        {90, -1, -5, 2, 4},          {5, 40, 1, 10, 2},      {270, 3, 2, -6, 5},
+  };
+  for (const Case& c : cases) {
+    const double s = std::sin(c.dip * kPi / 180);
+    const double cs = std::fabs(std::fabs(c.dip) - 90) <= 1e-8 ? 0.0 : std::cos(c.dip * kPi / 180);
+    const SlipResponse f = chin(c.y, s, cs, 0.5, c.xi, c.eta, c.d, 1, 2, 3);
+    const qref::QuadResponse ref = qref::chin(c.y, s, cs, 0.5Q, c.xi, c.eta, c.d, 1, 2, 3);
+    for (int i = 0; i < 9; ++i)
+      EXPECT_NEAR(f[i], static_cast<double>(ref[i]), 1e-13 * (1 + max_abs(ref)))
+          << "dip " << c.dip << " xi " << c.xi << " eta " << c.eta << " entry " << i + 1;
+  }
+}
+
+TEST(Chin, FourCornersAddUpToTheDisplacement) {
+  // The worked example: corners (x, p), (x, p - W), (x - L, p), (x - L, p - W).
+  for (double dip : {60.0, 90.0, 135.0}) {
+    const double s = std::sin(dip * kPi / 180);
+    const double cs = dip == 90 ? 0.0 : std::cos(dip * kPi / 180);
+    const double x = 3.3, y = 2.2, l = 10, w = 5, d = 8;
+    const double p = y * cs + d * s;
+    SlipResponse sum{};
+    const double xi[4] = {x, x, x - l, x - l}, eta[4] = {p, p - w, p, p - w}, sign[4] = {1, -1, -1, 1};
+    for (int k = 0; k < 4; ++k) {
+      const SlipResponse f = chin(y, s, cs, 0.5, xi[k], eta[k], d, 1, 2, 3);
+      for (int i = 0; i < 9; ++i) sum[i] += sign[k] * f[i];
+    }
+    Fault fault = kExampleFault;
+    fault.dip = dip;
+    const SlipResponse u = patch(fault, x, y);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(sum[i], u[i], 1e-13) << "dip " << dip << ", entry " << i + 1;
+  }
+}
+
+TEST(Chin, ZeroSlipGivesExactlyZeroTerms) {
+  // A corner on the surface trace of a vertical segment: R + xi = 0.
+  const SlipResponse f = chin(0, 1, 0, 0.5, -3, 0, 0, 1, 0, 0);
+  for (int i = 3; i < 9; ++i) EXPECT_EQ(f[i], 0.0) << "entry " << i + 1;
+}
+
+}  // namespace
+}  // namespace korvel
