@@ -11,7 +11,7 @@
 namespace korvel {
 
 // Derivative with respect to the dip (radians in, mm per radian out).
-// Within about one degree of a vertical dip the sum is evaluated in
+// Within about three degrees of a vertical dip the sum is evaluated in
 // extended precision, and across the vertical dip itself interpolated from
 // extended-precision values on either side, so that it stays accurate
 // there; elsewhere double precision.

@@ -20,7 +20,9 @@ constexpr double kNearVerticalBand = 0.02;
 // Within this distance (radians) of a vertical dip even 113 bits do not carry
 // the cancellation; the result is interpolated linearly in the dip between
 // the extended-precision values at the vertical dip plus and minus this
-// distance. The interpolation error is of the order of its square.
+// distance. The interpolation error is of the order of (distance times W over
+// the point's distance from the top edge) squared, the rounding error at the
+// two dips of eps / distance^2.
 constexpr double kVerticalCentre = 1e-9;
 
 using Quad = _Float128;
