@@ -269,21 +269,32 @@ inline ITerms general_terms(const Frame& f, const Corner& k, double leta) {
 // Corners where this does not apply (R or X taken as 0, R + eta vanishing,
 // A <= 0) take the general forms less the same cancelling parts, so that the
 // sum stays consistent.
+// Where every corner is regular (R > 0, R + eta not vanishing) the caller may
+// gather the Leta parts, m c/(1 + s) Leta in I4, -m/(1 + s) Leta in I3 and
+// -m s/(1 + s) Leta in I2, and pass leta = 0.
 inline ITerms near_vertical_terms(const Frame& f, const Corner& k, double leta) {
   const double m = f.m, q = f.q, s = f.s, c = f.c, tau = f.tau;
   const double xi = k.xi, eta = k.eta, R = k.R, X = k.X;
   ITerms t;
   const bool regular = R > 0 && !k.vanish;
-  double rd;
+  double rd, inv_rd, reta = 0;
   if (regular) {
-    const double reta = k.reta_num / k.reta_den;
-    const double zc = -(q + eta * tau) / reta;
+    reta = k.reta_num / k.reta_den;
+    const double zc = -(q + eta * tau) * k.inv_reta;
     const double z = zc * c;
-    const double lz = std::log1p(z);
-    const double l1 = z != 0 ? lz / z : 1.0;
-    // H(z) = -1/2 + 2z/3 - 3z^2/4 + ...
-    double h;
+    // log1p(z)/z = 1 - z/2 + z^2/3 - ... and H(z) = -1/2 + 2z/3 - 3z^2/4 + ...
+    double l1, h;
     if (std::fabs(z) < 1e-2) {
+      l1 = 1.0 / 10.0;
+      l1 = 1.0 / 9.0 - z * l1;
+      l1 = 1.0 / 8.0 - z * l1;
+      l1 = 1.0 / 7.0 - z * l1;
+      l1 = 1.0 / 6.0 - z * l1;
+      l1 = 1.0 / 5.0 - z * l1;
+      l1 = 1.0 / 4.0 - z * l1;
+      l1 = 1.0 / 3.0 - z * l1;
+      l1 = 1.0 / 2.0 - z * l1;
+      l1 = 1.0 - z * l1;
       h = 9.0 / 10.0;
       h = 8.0 / 9.0 - z * h;
       h = 7.0 / 8.0 - z * h;
@@ -294,13 +305,17 @@ inline ITerms near_vertical_terms(const Frame& f, const Corner& k, double leta) 
       h = 2.0 / 3.0 - z * h;
       h = -(1.0 / 2.0 - z * h);
     } else {
+      const double lz = std::log1p(z);
+      l1 = lz / z;
       h = (z - (1 + z) * lz) / (z * z * (1 + z));
     }
     rd = reta * (1 + z);
+    inv_rd = k.inv_reta / (1 + z);
     t.i4 = m * (zc * l1 + tau * leta);
-    t.i3 = m * (eta / rd - leta) + m * s * (q * zc * h / reta + (leta - eta * l1 / reta) / (1 + s));
+    t.i3 = m * (eta * inv_rd - leta) + m * s * ((q * zc * h + (reta * leta - eta * l1) / (1 + s)) * k.inv_reta);
   } else {
     rd = R + k.dt;
+    inv_rd = 1.0 / rd;
     t.i4 = f.m_c * (std::log(rd) - s * leta);
     t.i3 = m * (k.yt / (c * rd) - leta) + f.s_c * t.i4;
   }
@@ -315,12 +330,12 @@ inline ITerms near_vertical_terms(const Frame& f, const Corner& k, double leta) 
   const double jj = X * rx;
   const double a = eta * (X + q * c) + jj * s;
   if (regular && X > 0 && a > 0) {
-    const double ba = xi * rx / a;
+    const double inv_a = 1.0 / a;
+    const double inv_x = 1.0 / X;
+    const double ba = xi * rx * inv_a;
     const double w = ba * c;
-    const double at = std::atan(w);
-    const double t1 = w != 0 ? at / w : 1.0;
-    // T2(w) = -1/3 + w^2/5 - w^4/7 + ...
-    double t2;
+    // T2(w) = -1/3 + w^2/5 - w^4/7 + ..., atan(w)/w = 1 + w^2 T2(w).
+    double t1, t2;
     if (std::fabs(w) < 1e-2) {
       const double w2 = w * w;
       t2 = 1.0 / 11.0;
@@ -328,17 +343,20 @@ inline ITerms near_vertical_terms(const Frame& f, const Corner& k, double leta) 
       t2 = 1.0 / 7.0 - w2 * t2;
       t2 = 1.0 / 5.0 - w2 * t2;
       t2 = -(1.0 / 3.0 - w2 * t2);
+      t1 = 1.0 + w2 * t2;
     } else {
+      const double at = std::atan(w);
+      t1 = at / w;
       t2 = (at - w) / (w * w * w);
     }
-    t.i5 = m * xi / X - 2 * m * ba * t1;
+    t.i5 = m * xi * inv_x - 2 * m * ba * t1;
     const double sigma = c * tau;
     const double kk = X * (eta - R - X);
-    const double pe = k.reta_num / k.reta_den * eta;
+    const double pe = reta * eta;
     const double nc = q * (pe + jj) + tau * X * X * eta - sigma * q * (pe - kk) +
                       (1 - sigma) * (-tau * X * (R * R + R * X + eta * eta) + sigma * q * (jj - eta * eta) +
                                      eta * jj * sigma * tau - eta * q * q * c);
-    t.i1 = -m * xi * (nc / (X * a * rd) - 2 * s * rx * w * ba * t2 / a);
+    t.i1 = -m * xi * ((nc * inv_x * inv_rd - 2 * s * rx * w * ba * t2) * inv_a);
     return t;
   }
   // The general forms less the parts that cancel between the corners sharing xi.
@@ -458,14 +476,19 @@ void chinnery_sum(const Frame& f, double x, double p, double pw, double l, doubl
   double leta_num = 1, leta_den = 1;  // the products whose quotient's logarithm is the sum of Leta
   double rd_num = 1, rd_den = 1;      // likewise for ln(R + dt)
   double i5_t[4];
+  bool gather_leta = true;
+  if constexpr (F == kNearVertical) {
+    for (const Corner& k : corners) gather_leta = gather_leta && k.R > 0 && !k.vanish;
+  }
   for (int j = 0; j < 4; ++j) {
     const Corner& k = corners[j];
     const double e = kSign[j];
     add_geometric_terms(b, e, f, k);
     theta_t[j] = theta_arg(f, k);
     if constexpr (F == kNearVertical) {
-      add_scaled(isum, e, near_vertical_terms(f, k, leta_of(k)));
-    } else {
+      add_scaled(isum, e, near_vertical_terms(f, k, gather_leta ? 0.0 : leta_of(k)));
+    }
+    if (F != kNearVertical || gather_leta) {
       // Leta = ln(R + eta), or ln(1/(R - eta)) where R + eta vanishes.
       if (k.vanish) {
         (e > 0 ? leta_den : leta_num) *= k.R - k.eta;
@@ -476,6 +499,8 @@ void chinnery_sum(const Frame& f, double x, double p, double pw, double l, doubl
         leta_num *= k.reta_den;
         leta_den *= k.reta_num;
       }
+    }
+    if constexpr (F != kNearVertical) {
       if constexpr (F == kVertical) {
         add_scaled(isum, e, vertical_terms_wo_leta(f, k));
       } else {
@@ -489,6 +514,14 @@ void chinnery_sum(const Frame& f, double x, double p, double pw, double l, doubl
     const double sl = std::log(leta_num / leta_den);
     isum.i3 -= (f.m / 2) * sl;
     isum.i2 -= (f.m / 2) * sl;
+  } else if constexpr (F == kNearVertical) {
+    if (gather_leta) {
+      const double sl = std::log(leta_num / leta_den);
+      const double ops = 1 + f.s;
+      isum.i4 += f.m * f.tau * sl;
+      isum.i3 -= f.m / ops * sl;
+      isum.i2 -= f.m * f.s / ops * sl;
+    }
   } else if constexpr (F == kGeneral) {
     const double sl = std::log(leta_num / leta_den);
     const double sm = std::log(rd_num / rd_den);
