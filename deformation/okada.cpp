@@ -108,37 +108,34 @@ OkadaSegment make_segment(double u1, double u2, double u3, double l, double w, d
 }
 
 // The frame coordinates that the corners share: q = y s - d c, p = y c + d s
-// and p - W, with error-free products. Near the surface trace of a segment
-// that reaches the surface q and p - W are small differences of nearly equal
-// products, and the displacement changes by its full step over a distance of
-// the order of q: formed plainly they would keep little more than the
-// rounding errors of the products. Close to the plane the rounding errors of
-// the sine and cosine themselves are added in as well.
+// and p - W. Near the surface trace of a segment that reaches the surface q
+// and p - W are small differences of nearly equal products, and the
+// displacement changes by its full step over a distance of the order of q:
+// formed plainly they would keep little more than the rounding errors of the
+// products and of the sine and cosine. Close to the segment's plane or to the
+// line of its top edge they are therefore formed from error-free products and
+// the rounding errors of the sine and cosine.
 struct PointFrame {
   double q, p, pw;
 };
 
 PointFrame point_frame(const OkadaSegment& g, double y) {
   const double s = g.sin_dip, c = g.cos_dip, d = g.d;
-  const double ys = y * s, ys_err = std::fma(y, s, -ys);
-  const double dc = d * c, dc_err = std::fma(d, c, -dc);
+  const double ys = y * s, dc = d * c, yc = y * c, ds = d * s;
   const double q_hi = ys - dc;
-  double q_lo = ys_err - dc_err;
-  const double yc = y * c, yc_err = std::fma(y, c, -yc);
-  const double ds = d * s, ds_err = std::fma(d, s, -ds);
   const double p_hi = yc + ds;
-  const double v = p_hi - yc;
-  const double p_hi_err = (yc - (p_hi - v)) + (ds - v);  // p_hi + p_hi_err = yc + ds exactly
-  double p_lo = p_hi_err + (yc_err + ds_err);
   const double pw_hi = p_hi - g.w;
   const bool near_plane = std::fabs(q_hi) < kNearPlane * (std::fabs(ys) + std::fabs(dc)) ||
                           std::fabs(pw_hi) < kNearPlane * (std::fabs(yc) + std::fabs(ds));
-  if (near_plane) {
-    double s_lo = g.sin_lo, c_lo = g.cos_lo;
-    if (!g.trig_lo_known) trig_rounding_errors(g.angle, s, c, s_lo, c_lo);
-    q_lo += y * s_lo - d * c_lo;
-    p_lo += y * c_lo + d * s_lo;
-  }
+  if (!near_plane) return {q_hi, p_hi, pw_hi};
+  double s_lo = g.sin_lo, c_lo = g.cos_lo;
+  if (!g.trig_lo_known) trig_rounding_errors(g.angle, s, c, s_lo, c_lo);
+  const double ys_err = std::fma(y, s, -ys), dc_err = std::fma(d, c, -dc);
+  const double yc_err = std::fma(y, c, -yc), ds_err = std::fma(d, s, -ds);
+  const double v = p_hi - yc;
+  const double p_hi_err = (yc - (p_hi - v)) + (ds - v);  // p_hi + p_hi_err = yc + ds exactly
+  const double q_lo = (ys_err - dc_err) + (y * s_lo - d * c_lo);
+  const double p_lo = p_hi_err + ((yc_err + ds_err) + (y * c_lo + d * s_lo));
   return {q_hi + q_lo, p_hi + p_lo, pw_hi + p_lo};
 }
 

@@ -118,6 +118,12 @@ TEST(OkadaPatch, DipWithin1e8DegreesOfVerticalGivesExactlyTheVerticalResult) {
   const qref::QuadResponse ref = reference(f, 3.3, 2.2);
   EXPECT_LE(max_error(u, ref), allowed_error(f, ref));
   EXPECT_NE(0, std::memcmp(u.data(), u90.data(), sizeof u));
+  // 270 degrees: the computed cosine (about -1.8e-16) is below 1e-8, so the I
+  // terms take their vertical forms while the other terms use that cosine.
+  f.dip = 270;
+  const SlipResponse u270 = patch(f, 3.3, 2.2);
+  const qref::QuadResponse ref270 = reference(f, 3.3, 2.2);
+  EXPECT_LE(max_error(u270, ref270), 1e-9 * max_abs(ref270));
 }
 
 TEST(OkadaPatch, VerticalSurfaceBreakingSegmentStepsByTheSlipAcrossItsTrace) {
