@@ -28,39 +28,113 @@ constexpr double kNearVertical = 0.05;
 // a point on the line; just outside it the terms are evaluated as they stand.
 constexpr double kTraceLine2 = 1e-20;
 
-// The auxiliary terms of one corner that depend on the form of the dip.
-struct DipTerms {
-  double K1, K3, J1, J2;
+// The two corners that share xi, (xi, p) and (xi, p - W), are evaluated
+// together, one in each lane of a pair of doubles; a single corner is the same
+// code on plain doubles. Every decision that can differ between the two
+// corners is taken lane by lane (pick), the others once for the pair.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneMask = decltype(Lanes{} < Lanes{});  // what a comparison of lanes gives
+
+inline double sqrt_of(double a) { return std::sqrt(a); }
+inline Lanes sqrt_of(Lanes a) {
+#if defined(__SSE2__)
+  return __builtin_ia32_sqrtpd(a);
+#else
+  return Lanes{std::sqrt(a[0]), std::sqrt(a[1])};
+#endif
+}
+inline double abs_of(double a) { return std::abs(a); }
+inline Lanes abs_of(Lanes a) { return a < 0 ? -a : a; }
+inline double pick(bool m, double a, double b) { return m ? a : b; }
+inline Lanes pick(LaneMask m, Lanes a, Lanes b) { return m ? a : b; }
+inline bool all_of(bool m) { return m; }
+inline bool all_of(LaneMask m) { return m[0] && m[1]; }
+
+template <bool kStore, class T>
+inline void put(T& target, T value) {
+  if constexpr (kStore)
+    target = value;
+  else
+    target += value;
+}
+
+// The values that the corners of one point share: the dip's sine and cosine
+// in the description of the segment that is used (see make_frame), m and the
+// factors of each form.
+struct Frame {
+  double s, c, m;
+  double s2, sc;
+  double m_c, t;        // m / c and s / c, for the general forms
+  double ops, cp;       // 1 / (1 + s) and c / (1 + s), for the near-vertical forms
+  bool near_vertical;   // |c| < kNearVertical (then s > 0)
+  bool vertical_bound;  // |c| <= kTolerance, or c not a number
+  bool turned;          // described with the dip turned by 180 degrees
 };
 
-// Terms of one corner, results including the slip factors f1, f2, f3; s and c
-// are the sine and cosine of the dip. See deru1_x.
-SlipGradient corner_terms(double xi, double eta, double s, double c, double q, double m, double f1,
-                          double f2, double f3) {
+// Near a dip of -90 degrees the general corner terms grow like 1/cos^2 and
+// only their Chinnery sum stays finite, which costs all the digits. The same
+// rectangle is also described with the dip turned by 180 degrees (sine and
+// cosine negated): its up-dip axis, hanging wall and strike-slip sense are
+// reversed, so the corner (xi, eta) of q becomes the corner (xi, -eta) of -q
+// with -U1, taken with the opposite sign, that is with the slip factors
+// (f1, -f2, -f3). The two descriptions differ corner by corner only by a
+// function of xi, which the sums cancel, and the turned one lies in the
+// near-vertical band where the rearranged forms are exact.
+Frame make_frame(double s, double c, double m) {
+  Frame f;
+  f.turned = s < 0 && std::abs(c) < kNearVertical;
+  if (f.turned) {
+    s = -s;
+    c = -c;
+  }
+  f.s = s;
+  f.c = c;
+  f.m = m;
+  f.s2 = s * s;
+  f.sc = s * c;
+  f.m_c = m / c;
+  f.t = s / c;
+  f.ops = 1.0 / (1.0 + s);
+  f.cp = c * f.ops;
+  f.near_vertical = std::abs(c) < kNearVertical;
+  f.vertical_bound = !(std::abs(c) > kTolerance);
+  return f;
+}
+
+// Terms of the corner(s) (xi, eta) of q in the frame's description, including
+// the slip factors f1, f2, f3, added to dx[0..8] and dy[0..8] (stored there
+// when kStore). See deru1_x.
+// For a pair of corners in a near-vertical frame where R + eta vanishes at
+// one of them only, nothing is added and false is returned: the two need
+// different forms and are evaluated one by one.
+template <class T, bool kStore = false>
+inline bool add_corner_terms(const Frame& f, double xi, T eta, double q, T f1, T f2, T f3, T* dx, T* dy) {
+  const double s = f.s, c = f.c, m = f.m, s2 = f.s2, sc = f.sc;
   const double xi2 = xi * xi;
   const double q2 = q * q;
-  const double rho2 = eta * eta + q2;
-  const double R = std::sqrt(xi2 + rho2);
-  const double iR = 1.0 / R;
-  const double iR3 = iR * iR * iR;
-  const double yt = eta * c + q * s;
-  const double dt = eta * s - q * c;
+  const T rho2 = eta * eta + q2;
+  const T R = sqrt_of(xi2 + rho2);
+  const T iR = 1.0 / R;
+  const T iR3 = iR * iR * iR;
+  const T yt = eta * c + q * s;
+  const T dt = eta * s - q * c;
 
   // R + eta, without the cancellation of R and a negative eta.
-  const double Reta = eta >= 0 ? R + eta : (xi2 + q2) / (R - eta);
-  const bool regular = std::abs(Reta) > kTolerance;
-  const double iReta = regular ? 1.0 / Reta : 0.0;  // terms over R + eta dropped when it vanishes
-  const double iRReta = iR * iReta;
-  const double Rdt = R + dt;
-  const double iRdt = 1.0 / Rdt;
-  const double Aeta = (2 * R + eta) * iR3 * iReta * iReta;
+  const T Reta = pick(eta >= 0, R + eta, (xi2 + q2) / (R - eta));
+  const auto regular = abs_of(Reta) > kTolerance;
+  const bool band = f.near_vertical && all_of(regular);
+  if (f.near_vertical && !band && !all_of(!regular)) return false;
+  const T iReta = pick(regular, 1.0 / Reta, T{} + 0.0);  // terms over R + eta dropped when it vanishes
+  const T iRReta = iR * iReta;
+  const T Rdt = R + dt;
+  const T iRdt = 1.0 / Rdt;
+  const T Aeta = (2 * R + eta) * iR3 * iReta * iReta;
 
   // eta^2 + q^2 vanishes on the line of a surface trace (see kTraceLine2).
-  const bool on_trace_line = rho2 <= kTraceLine2;
-  const double irho2 = on_trace_line ? 0.0 : 1.0 / rho2;
-  DipTerms k;
-  const double abs_c = std::abs(c);
-  if (abs_c < kNearVertical && s > 0 && regular) {
+  const T irho2 = pick(rho2 <= kTraceLine2, T{} + 0.0, 1.0 / rho2);
+
+  T K1, K3, J1, J2;
+  if (band) {
     // Near-vertical band, down to the vertical itself. With
     // cp = cos/(1 + sin) = (1 - sin)/cos and P = R cp + eta c + q s,
     //   (R + eta) - s (R + dt) = c P,
@@ -68,50 +142,46 @@ SlipGradient corner_terms(double xi, double eta, double s, double c, double q, d
     // so cos(dip) divides out exactly; at cos(dip) = 0 these are the vertical
     // forms, and between they keep the terms of order cos(dip) that the
     // vertical forms lack.
-    const double ops = 1.0 / (1.0 + s);
-    const double cp = c * ops;
-    const double P = R * cp + eta * c + s * q;
+    const double ops = f.ops, cp = f.cp;
+    const T P = R * cp + eta * c + s * q;
     // G without cancellation for eta < 0: (rho^4 - eta^2 R^2) / (rho^2 - eta R).
-    const double G = eta >= 0 ? rho2 + eta * R : (rho2 * q2 - eta * eta * xi2) / (rho2 - eta * R);
-    const double base = m * iR * iReta * iRdt;
-    k.K1 = xi * P * base;
-    k.K3 = (q * R * cp - G) * base;
-    k.J1 = base * iRdt * (R * (eta * cp * Reta + q * (Reta + s * c * (eta * cp + q)) * ops) - G * P);
-    k.J2 = xi * base * iRdt * (P * yt - s * R * Rdt * ops);
-  } else if (!(abs_c > kTolerance)) {
+    const T G = pick(eta >= 0, rho2 + eta * R, (rho2 * q2 - eta * eta * xi2) / (rho2 - eta * R));
+    const T base = m * iR * iReta * iRdt;
+    K1 = xi * P * base;
+    K3 = (q * R * cp - G) * base;
+    J1 = base * iRdt * (R * (eta * cp * Reta + q * (Reta + s * c * (eta * cp + q)) * ops) - G * P);
+    J2 = xi * base * iRdt * (P * yt - s * R * Rdt * ops);
+  } else if (f.vertical_bound) {
     // Vertical forms (the limits of the general ones as cos(dip) tends to 0),
     // for a corner where R + eta vanishes.
-    k.K1 = m * xi * q * iR * iRdt * iRdt;
-    k.K3 = m * s * iRdt * (xi2 * iR * iRdt - 1);
-    k.J1 = 0.5 * m * q * iRdt * iRdt * (2 * xi2 * iR * iRdt - 1);
-    k.J2 = 0.5 * m * xi * s * iRdt * iRdt * (2 * q2 * iR * iRdt - 1);
+    K1 = m * xi * q * iR * iRdt * iRdt;
+    K3 = m * s * iRdt * (xi2 * iR * iRdt - 1);
+    J1 = 0.5 * m * q * iRdt * iRdt * (2 * xi2 * iR * iRdt - 1);
+    J2 = 0.5 * m * xi * s * iRdt * iRdt * (2 * q2 * iR * iRdt - 1);
   } else {
-    const double t = s / c;
-    k.K1 = (m * xi / c) * (iR * iRdt - s * iRReta);
-    k.K3 = (m / c) * (q * iRReta - yt * iR * iRdt);
-    k.J1 = (m / c) * (xi2 * iR * iRdt * iRdt - iRdt) - t * k.K3;
-    k.J2 = (m / c) * xi * yt * iR * iRdt * iRdt - t * k.K1;
+    const T iRRdt = iR * iRdt;
+    K1 = f.m_c * xi * (iRRdt - s * iRReta);
+    K3 = f.m_c * (q * iRReta - yt * iRRdt);
+    J1 = f.m_c * (xi2 * iRRdt * iRdt - iRdt) - f.t * K3;
+    J2 = f.m_c * xi * yt * iRRdt * iRdt - f.t * K1;
   }
-  const double K1 = k.K1, K3 = k.K3, J1 = k.J1, J2 = k.J2;
-  const double K2 = m * (q * c * iRReta - s * iR) - K3;
-  const double J3 = -m * xi * iRReta - J2;
-  const double J4 = -m * (c * iR + q * s * iRReta) - J1;
+  const T K2 = m * (q * c * iRReta - s * iR) - K3;
+  const T J3 = -m * xi * iRReta - J2;
+  const T J4 = -m * (c * iR + q * s * iRReta) - J1;
 
-  const double s2 = s * s;
-  const double sc = s * c;
   // xi^3 dt / (R^3 (eta^2 + q^2)): on the trace line dt vanishes with eta and q
   // (dt is the corner's depth), and the term's limit along the surface is 0.
-  const double trace_term = xi2 * xi * dt * iR3 * irho2;
+  const T trace_term = xi2 * xi * dt * iR3 * irho2;
 
   // The four groups of terms over R + xi (in fy entries 5, 6, 8 and 9):
   //   G5 = yt^2 q Axi - 2 s yt / (R (R + xi)),  G6 = yt dt q Axi - 2 s dt / (R (R + xi)),
   //   G8 = (yt c - dt s) q^2 Axi - 2 s c q / (R (R + xi)),
   //   G9 = (yt s + dt c) q^2 Axi - 2 s^2 q / (R (R + xi)).
-  double G5, G6, G8, G9;
+  T G5, G6, G8, G9;
   if (xi >= 0) {
-    const double iRxi = 1.0 / (R + xi);
-    const double iRRxi = iR * iRxi;
-    const double Axi = (2 * R + xi) * iR3 * iRxi * iRxi;
+    const T iRxi = 1.0 / (R + xi);
+    const T iRRxi = iR * iRxi;
+    const T Axi = (2 * R + xi) * iR3 * iRxi * iRxi;
     G5 = yt * yt * q * Axi - 2 * s * yt * iRRxi;
     G6 = yt * dt * q * Axi - 2 * s * dt * iRRxi;
     G8 = (yt * c - dt * s) * q2 * Axi - 2 * sc * q * iRRxi;
@@ -125,69 +195,112 @@ SlipGradient corner_terms(double xi, double eta, double s, double c, double q, d
     // a = yt^2 q, yt dt q, (yt c - dt s) q^2, (yt s + dt c) q^2 and
     // b = yt dt eta, dt^2 eta, q yt dt, q dt^2 in turn: no cancellation, and
     // on the trace line (rho = 0) they tend to 0 (irho2 = 0 there).
-    const double ga = -xi * iR3 * irho2;
-    const double gb = -2 * (R - xi) * iR * irho2 * irho2;
+    const T ga = -xi * iR3 * irho2;
+    const T gb = -2 * (R - xi) * iR * irho2 * irho2;
     G5 = ga * yt * yt * q + gb * yt * dt * eta;
     G6 = ga * yt * dt * q + gb * dt * dt * eta;
     G8 = ga * (yt * c - dt * s) * q2 + gb * q * yt * dt;
     G9 = ga * (yt * s + dt * c) * q2 + gb * q * dt * dt;
   }
 
-  SlipGradient g;
-  SlipResponse& fx = g.dx;
-  SlipResponse& fy = g.dy;
-  fx[0] = f1 * (xi2 * q * Aeta - J1 * s);
-  fx[1] = f1 * (xi * q * c * iR3 + (xi * q2 * Aeta - J2) * s);
-  fx[2] = f1 * ((xi * q * iR3 - K1) * s - xi * q2 * Aeta * c);
-  fx[3] = f2 * (xi * q * iR3 + J3 * sc);
-  fx[4] = f2 * (yt * q * iR3 + q * c * iRReta + J1 * sc);
-  fx[5] = f2 * (dt * q * iR3 + q * s * iRReta + K3 * sc);
-  fx[6] = f3 * (xi * q2 * Aeta + J3 * s2);
-  fx[7] = f3 * (q2 * c * iR3 + q2 * q * Aeta * s + J1 * s2);
-  fx[8] = f3 * (q2 * s * iR3 - q2 * q * Aeta * c + K3 * s2);
+  // Products that several entries share.
+  const T sR = s * iR;
+  const T qA = q * Aeta;
+  const T a1 = xi2 * qA;     // xi^2 q Aeta
+  const T a2 = xi * q * qA;  // xi q^2 Aeta
+  const T a3 = q2 * qA;      // q^3 Aeta
+  const T qR3 = q * iR3;
+  const T b1 = xi * qR3;     // xi q / R^3
+  const T b2 = yt * qR3;     // yt q / R^3
+  const T b3 = dt * qR3;     // dt q / R^3
+  const T b4 = q * qR3;      // q^2 / R^3
+  const T e1 = q * iRReta;   // q / (R (R + eta))
+  const T e2 = xi * iRReta;  // xi / (R (R + eta))
 
-  fy[0] = f1 * (trace_term - (xi2 * xi * Aeta + J2) * s);
-  fy[1] = f1 * (yt * q * c * iR3 +
-                (q2 * q * Aeta * s - 2 * q * s * iRReta - (xi2 + eta * eta) * c * iR3 - J4) * s);
-  fy[2] = f1 * (dt * q * c * iR3 + (xi2 * q * Aeta * c - s * iR + yt * q * iR3 - K2) * s);
-  fy[3] = f2 * (yt * q * iR3 - s * iR + J1 * sc);
-  fy[4] = f2 * (G5 - xi * c * iRReta * s + J2 * sc);
-  fy[5] = f2 * (G6 - xi * s * iRReta * s + K1 * sc);
-  fy[6] = f3 * (J1 * s2 - dt * q * iR3 - xi2 * q * Aeta * s);
-  fy[7] = f3 * (G8 - (xi * q2 * Aeta - J2) * s2);
-  fy[8] = f3 * (xi * q2 * Aeta * sc + G9 + K1 * s2);
-  return g;
+  put<kStore>(dx[0], f1 * (a1 - J1 * s));
+  put<kStore>(dx[1], f1 * (b1 * c + (a2 - J2) * s));
+  put<kStore>(dx[2], f1 * ((b1 - K1) * s - a2 * c));
+  put<kStore>(dx[3], f2 * (b1 + J3 * sc));
+  put<kStore>(dx[4], f2 * (b2 + e1 * c + J1 * sc));
+  put<kStore>(dx[5], f2 * (b3 + e1 * s + K3 * sc));
+  put<kStore>(dx[6], f3 * (a2 + J3 * s2));
+  put<kStore>(dx[7], f3 * (b4 * c + a3 * s + J1 * s2));
+  put<kStore>(dx[8], f3 * (b4 * s - a3 * c + K3 * s2));
+
+  put<kStore>(dy[0], f1 * (trace_term - (xi2 * xi * Aeta + J2) * s));
+  put<kStore>(dy[1], f1 * (b2 * c + (a3 * s - 2 * e1 * s - (xi2 + eta * eta) * c * iR3 - J4) * s));
+  put<kStore>(dy[2], f1 * (b3 * c + (a1 * c - sR + b2 - K2) * s));
+  put<kStore>(dy[3], f2 * (b2 - sR + J1 * sc));
+  put<kStore>(dy[4], f2 * (G5 - e2 * c * s + J2 * sc));
+  put<kStore>(dy[5], f2 * (G6 - e2 * s2 + K1 * sc));
+  put<kStore>(dy[6], f3 * (J1 * s2 - b3 - a1 * s));
+  put<kStore>(dy[7], f3 * (G8 - (a2 - J2) * s2));
+  put<kStore>(dy[8], f3 * (a2 * sc + G9 + K1 * s2));
+  return true;
 }
 
-// One corner, choosing the description of the segment. Near a dip of -90
-// degrees the general corner terms grow like 1/cos^2 and only their Chinnery
-// sum stays finite, which costs all the digits. The same rectangle is also
-// described with the dip turned by 180 degrees (sine and cosine negated): its
-// up-dip axis, hanging wall and strike-slip sense are reversed, so the corner
-// (xi, eta) of q becomes the corner (xi, -eta) of -q with -U1, taken with the
-// opposite sign. The two descriptions differ corner by corner only by a
-// function of xi, which the sums cancel, and the turned one lies in the
-// near-vertical band where the rearranged forms are exact.
-SlipGradient corner_in_frame(double xi, double eta, double s, double c, double q, double m,
-                             double f1, double f2, double f3) {
-  const double abs_c = std::abs(c);
-  if (s < 0 && abs_c < kNearVertical) {
-    SlipGradient g = corner_terms(xi, -eta, -s, -c, -q, m, -f1, f2, f3);
-    for (int i = 0; i < 9; ++i) {
-      g.dx[i] = -g.dx[i];
-      g.dy[i] = -g.dy[i];
-    }
-    return g;
+// One corner (xi, eta) of the point's q, added to g.
+void add_corner(const Frame& f, double xi, double eta, double q, double f1, double f2, double f3,
+                SlipGradient& g) {
+  if (f.turned) {
+    eta = -eta;
+    q = -q;
+    f2 = -f2;
+    f3 = -f3;
   }
-  return corner_terms(xi, eta, s, c, q, m, f1, f2, f3);
+  add_corner_terms<double>(f, xi, eta, q, f1, f2, f3, g.dx.data(), g.dy.data());
+}
+
+// The two corners (xi, eta_a) and (xi, eta_b), with the slip factors of the
+// first and their negatives for the second, added to the lanes of dx, dy
+// (stored there when kStore).
+template <bool kStore>
+inline void add_corner_pair(const Frame& f, double xi, double eta_a, double eta_b, double q, double f1,
+                            double f2, double f3, Lanes* dx, Lanes* dy) {
+  if (f.turned) {
+    eta_a = -eta_a;
+    eta_b = -eta_b;
+    q = -q;
+    f2 = -f2;
+    f3 = -f3;
+  }
+  const Lanes eta = {eta_a, eta_b};
+  const Lanes g1 = {f1, -f1}, g2 = {f2, -f2}, g3 = {f3, -f3};
+  if (add_corner_terms<Lanes, kStore>(f, xi, eta, q, g1, g2, g3, dx, dy)) return;
+  if constexpr (kStore) {
+    for (int i = 0; i < 9; ++i) dx[i] = dy[i] = Lanes{};
+  }
+  for (int lane = 0; lane < 2; ++lane) {
+    double ex[9] = {}, ey[9] = {};
+    add_corner_terms<double>(f, xi, eta[lane], q, g1[lane], g2[lane], g3[lane], ex, ey);
+    for (int i = 0; i < 9; ++i) {
+      dx[i][lane] += ex[i];
+      dy[i][lane] += ey[i];
+    }
+  }
+}
+
+// out[i] = v[i][0] + v[i][1], two entries at a time.
+inline void lane_sums(const Lanes* v, SlipResponse& out) {
+  using Index = decltype(Lanes{} < Lanes{});
+  for (int i = 0; i < 8; i += 2) {
+    const Lanes first = __builtin_shuffle(v[i], v[i + 1], Index{0, 2});
+    const Lanes second = __builtin_shuffle(v[i], v[i + 1], Index{1, 3});
+    const Lanes sum = first + second;
+    out[i] = sum[0];
+    out[i + 1] = sum[1];
+  }
+  out[8] = v[8][0] + v[8][1];
 }
 
 }  // namespace
 
 SlipGradient deru1_x(double xi, double eta, double dip, double q, double m, double u1, double u2,
                      double u3) {
-  return corner_in_frame(xi, eta, std::sin(dip), std::cos(dip), q, m, u1 / (2 * kPi),
-                         u2 / (2 * kPi), -u3 / (2 * kPi));
+  const Frame f = make_frame(std::sin(dip), std::cos(dip), m);
+  SlipGradient g;
+  add_corner(f, xi, eta, q, u1 / (2 * kPi), u2 / (2 * kPi), -u3 / (2 * kPi), g);
+  return g;
 }
 
 SlipGradient deru_x(double x, double y, double dip, double d, double u1, double u2, double u3,
@@ -202,17 +315,17 @@ SlipGradient deru_x(double x, double y, double dip, double d, double u1, double 
   const double f1 = u1 / (2 * kPi);
   const double f2 = u2 / (2 * kPi);
   const double f3 = -u3 / (2 * kPi);
+  const Frame f = make_frame(s, c, m);
 
-  // Chinnery: F = f(x, p) - f(x, p - W) - f(x - L, p) + f(x - L, p - W).
-  const SlipGradient a = corner_in_frame(x, p, s, c, q, m, f1, f2, f3);
-  const SlipGradient b = corner_in_frame(x, p - w, s, c, q, m, f1, f2, f3);
-  const SlipGradient e = corner_in_frame(x - l, p, s, c, q, m, f1, f2, f3);
-  const SlipGradient h = corner_in_frame(x - l, p - w, s, c, q, m, f1, f2, f3);
+  // Chinnery: F = f(x, p) - f(x, p - W) - f(x - L, p) + f(x - L, p - W); the
+  // signs go into the slip factors (exactly). Lane 0 collects the corners at
+  // p, lane 1 those at p - W.
+  Lanes dx[9], dy[9];
+  add_corner_pair<true>(f, x, p, p - w, q, f1, f2, f3, dx, dy);
+  add_corner_pair<false>(f, x - l, p, p - w, q, -f1, -f2, -f3, dx, dy);
   SlipGradient sum;
-  for (int i = 0; i < 9; ++i) {
-    sum.dx[i] = ((a.dx[i] - b.dx[i]) - e.dx[i]) + h.dx[i];
-    sum.dy[i] = ((a.dy[i] - b.dy[i]) - e.dy[i]) + h.dy[i];
-  }
+  lane_sums(dx, sum.dx);
+  lane_sums(dy, sum.dy);
   return sum;
 }
 

@@ -408,6 +408,29 @@ TEST(Deru1X, VanishingRuleOfREta) {
   EXPECT_GT(deviation(at.dy, beyond.dy, 0), 1e-3);
 }
 
+// Near vertical, a point where R + eta vanishes at one of the two corners that
+// share xi and not at the other (a segment reaching above the surface, the
+// point above the end of the line where its plane meets the surface): the two
+// corners need different forms. The sum agrees with the corner terms one by
+// one and with the reference.
+TEST(DeruX, CornersOfOnePairInDifferentForms) {
+  for (double dip_degrees : {89.0, 91.0, 90.5}) {
+    const double dip = dip_degrees * kPi / 180;
+    const double d = 5, w = 10, l = 20;  // top edge above the surface
+    const double y = d * std::cos(dip) / std::sin(dip);  // q = 0
+    for (double x : {0.0, l}) {
+      const SlipGradient g = deru_x(x, y, dip, d, 100, 200, 300, l, w, 30, 30);
+      ASSERT_TRUE(all_finite(g)) << dip_degrees << " " << x;
+      const SlipGradient k = corner_sum(x, y, dip, d, 100, 200, 300, l, w, 30, 30);
+      EXPECT_LE(deviation(g.dx, k.dx, 0), 1e-13) << dip_degrees << " " << x;
+      EXPECT_LE(deviation(g.dy, k.dy, 0), 1e-13) << dip_degrees << " " << x;
+      const ref::Gradient e = ref::gradient(x, y, dip, d, 100, 200, 300, l, w, 30, 30);
+      EXPECT_LE(deviation(g.dx, e.dx, 0), 1e-8) << dip_degrees << " " << x;
+      EXPECT_LE(deviation(g.dy, e.dy, 0), 1e-8) << dip_degrees << " " << x;
+    }
+  }
+}
+
 // The dip for which cos(dip) is the largest double at or below 1e-6, and the
 // next smaller dip, whose cosine lies above 1e-6: the two sides of the
 // vertical switch.
