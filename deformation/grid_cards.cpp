@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -103,6 +104,9 @@ double compute_grid_point(Run& run, int nseg, double x, double y) {
 
 // "G" (lon/lat in degrees, projected with UTM) and "M" (km) cards: nx points
 // along a row, ny rows; fields lon0/x0, lat0/y0, dlon/dx, dlat/dy, nx, ny.
+// The first point of an "M" grid stays the card's own: the UTM origin of the
+// "Z" card (metres) is left as it is, so a later "E" card is still projected
+// about that origin.
 void regular_grid(Run& run, int nseg, bool lonlat) {
   const std::string& line = run.points_file.line();
   int pos = 2;
@@ -306,6 +310,9 @@ std::string grid_field_name(const std::string& grid_name) {
 void write_grid_field(Run& run, OutStream& out, std::span<const double> values, long long mdim,
                       long long ndim) {
   const long long cols = mdim > 0 ? mdim : 0;
+  if (ndim > 0 && values.size() < static_cast<std::size_t>(cols) * static_cast<std::size_t>(ndim)) {
+    throw std::invalid_argument("write_grid_field: fewer values than mdim x ndim");
+  }
   // Each free-format record is one grid row; it is written line by line,
   // every line a record of the items that fit on it, which gives the same
   // bytes as the whole row at once without holding the row's text.

@@ -25,7 +25,8 @@ void grid_card(Run& run, int nseg);
 std::string grid_field_name(const std::string& grid_name);
 
 // Writes the grid field file to `out` (open, empty): block 1 holds `values`
-// (mdim per record, ndim records, first index fastest) as double-precision
+// (mdim per record, ndim records, first index fastest; at least mdim x ndim
+// of them, std::invalid_argument otherwise) as double-precision
 // free-format items, blocks 2 and 3 the same shape of single-precision zeros;
 // then closes `out`. A write or close that fails is reported on the console,
 // naming the file, and ends the run with the failure status.
