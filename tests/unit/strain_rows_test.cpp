@@ -58,8 +58,8 @@ std::string slurp(const std::string& path) {
 class StrainRowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    print_path_ = ::testing::TempDir() + "strain_rows_print.txt";
-    console_path_ = ::testing::TempDir() + "strain_rows_console.txt";
+    print_path_ = ::testing::TempDir() + "strain_rows_print_" + std::to_string(::getpid()) + ".txt";
+    console_path_ = ::testing::TempDir() + "strain_rows_console_" + std::to_string(::getpid()) + ".txt";
     console_file_ = std::fopen(console_path_.c_str(), "w");
     ASSERT_NE(console_file_, nullptr);
     run_.console.attach(fileno(console_file_), "console");
