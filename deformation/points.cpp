@@ -166,7 +166,7 @@ void compute_point(Run& run, int nseg) {
   }
 }
 
-int read_calc_points(Run& run) {
+long long read_calc_points(Run& run) {
   const int nseg = static_cast<int>(run.segments.size());
   FileSlot& slot = run.settings.points;
   double scratch = 0.0;

@@ -10,7 +10,7 @@ struct Run;
 // and its row written, a card sets the projection or the look geometry or
 // computes a grid. Writes the extent of all computed points, closes the file
 // and returns the number of computed points.
-int read_calc_points(Run& run);
+long long read_calc_points(Run& run);
 
 // Computes the current point (run.point) with the one row writer the option
 // string chooses: "partial", else "analytic", else "strain", else the range row.

@@ -48,7 +48,7 @@ struct PointBuffer {
 
 // Counts and extent of the computed points.
 struct PointExtent {
-  int npts = 0;
+  long long npts = 0;  // wide enough that no count of points can overflow it
   double sxmin = 1e10, sxmax = -1e10, symin = 1e10, symax = -1e10;
   void add(double x, double y) {
     if (sxmax < x) sxmax = x;

@@ -164,7 +164,7 @@ void korvel(Run& run, const std::vector<std::string>& args) {
   run.fixed.clear().a("Number of fault segments read in: ").x(1).i(nseg, 5);
   say(run, run.fixed);
 
-  int npts = read_calc_points(run);
+  const long long npts = read_calc_points(run);
   run.fixed.clear().a("Number of ground points read in: ").x(1).i(npts, 7);
   say(run, run.fixed);
 
