@@ -124,14 +124,14 @@ inline bool add_corner_terms(const Frame& f, double xi, T eta, double q, T f1, T
   const auto regular = abs_of(Reta) > kTolerance;
   const bool band = f.near_vertical && all_of(regular);
   if (f.near_vertical && !band && !all_of(!regular)) return false;
-  const T iReta = pick(regular, 1.0 / Reta, T{} + 0.0);  // terms over R + eta dropped when it vanishes
+  const T iReta = pick(regular, 1.0 / Reta, T{});  // terms over R + eta dropped when it vanishes
   const T iRReta = iR * iReta;
   const T Rdt = R + dt;
   const T iRdt = 1.0 / Rdt;
   const T Aeta = (2 * R + eta) * iR3 * iReta * iReta;
 
   // eta^2 + q^2 vanishes on the line of a surface trace (see kTraceLine2).
-  const T irho2 = pick(rho2 <= kTraceLine2, T{} + 0.0, 1.0 / rho2);
+  const T irho2 = pick(rho2 <= kTraceLine2, T{}, 1.0 / rho2);
 
   T K1, K3, J1, J2;
   if (band) {
@@ -282,10 +282,9 @@ inline void add_corner_pair(const Frame& f, double xi, double eta_a, double eta_
 
 // out[i] = v[i][0] + v[i][1], two entries at a time.
 inline void lane_sums(const Lanes* v, SlipResponse& out) {
-  using Index = decltype(Lanes{} < Lanes{});
   for (int i = 0; i < 8; i += 2) {
-    const Lanes first = __builtin_shuffle(v[i], v[i + 1], Index{0, 2});
-    const Lanes second = __builtin_shuffle(v[i], v[i + 1], Index{1, 3});
+    const Lanes first = {v[i][0], v[i + 1][0]};
+    const Lanes second = {v[i][1], v[i + 1][1]};
     const Lanes sum = first + second;
     out[i] = sum[0];
     out[i + 1] = sum[1];

@@ -11,6 +11,19 @@
 // of .dx (.dy) is the x (y) derivative of entry k of the displacement that
 // okada_patch gives for the same point and segment. Units: the slips' unit per
 // the lengths' unit (mm per km here). Both functions are pure.
+//
+// Accuracy: every entry is within about 1e-11 of the largest entry of its
+// result at any dip, vertical and near vertical included, and far from the
+// segment along strike. Where R + eta vanishes at a corner (|R + eta| <= 1e-6)
+// the terms over it are dropped. On the line of the surface trace of a segment
+// that reaches the surface the terms that are 0/0 there take their limits, so
+// that beyond the ends of the trace the result is the (finite) gradient of the
+// smooth field; on the trace itself the displacement jumps and the result is
+// the limit of the gradient on either side of the line, without the jump
+// (within about 1e-7 of the trace, the rounding of the top edge's depth
+// d - W sin(dip) shows as a narrow peak, as for a segment just below). The
+// remaining singular places give infinities or NaN: the ends of such a trace
+// (R = 0 at a corner) and R + dt = 0 (a segment reaching above the surface).
 
 namespace korvel {
 

@@ -319,14 +319,17 @@ TEST(DeruX, IsTheCentralDifferenceOfTheDisplacement) {
 // On the line of a surface trace, beyond the ends of the segment, the field is
 // smooth: the gradient there is finite and is the limit of its values just off
 // the line, here the mean of central differences of the displacement taken at
-// 1e-3 km on either side of the line (stencil of 2e-4 km).
-TEST(DeruX, OnTheLineOfASurfaceTraceBeyondItsEnds) {
+// 1e-3 km on either side of the line (stencil of 2e-4 km). On the trace itself
+// the displacement jumps; the result is the limit of the gradient on either
+// side, which is the same.
+TEST(DeruX, OnTheLineOfASurfaceTrace) {
   struct Case {
     double dip_degrees;
-    double x;  // along strike: behind the origin or beyond the far end (L = 20)
+    double x;  // along strike: behind the origin, on the trace, beyond the far end (L = 20)
   };
   const Case cases[] = {
       {30, -7}, {30, 26}, {45, -3}, {45, 40}, {60, -12}, {60, 24}, {90, -5}, {90, 30}, {120, -4}, {120, 27},
+      {30, 5},  {45, 10}, {60, 15}, {90, 8},  {120, 12},
   };
   constexpr double L = 20, W = 10, delta = 1e-3, h = 2e-4;
   for (const Case& c : cases) {
@@ -347,7 +350,11 @@ TEST(DeruX, OnTheLineOfASurfaceTraceBeyondItsEnds) {
     }
     EXPECT_LE(deviation(g.dx, cx, 0), 1e-5) << "dip " << c.dip_degrees << " x " << c.x;
     EXPECT_LE(deviation(g.dy, cy, 0), 1e-5) << "dip " << c.dip_degrees << " x " << c.x;
-    // And the values join those just off the line.
+    // Beyond the ends the values join those just off the line. (On the trace,
+    // within about 1e-7 km of it, the result shows the narrow peak of a
+    // segment whose top lies at the rounding error of d - W sin(dip) below the
+    // surface.)
+    if (c.x > 0 && c.x < L) continue;
     for (double off : {1e-9, -1e-9, 1e-7}) {
       const SlipGradient n = deru_x(c.x, y_line + off, dip, d, 100, 200, 300, L, W, 30, 30);
       EXPECT_LE(deviation(n.dx, g.dx, 0), 1e-6) << "dip " << c.dip_degrees << " x " << c.x << " off " << off;
