@@ -1,12 +1,13 @@
 #include "dip_derivative.h"
 
 #include <cmath>
-#include <math.h>  // the _Float128 functions of the C library (sqrtf128, logf128, ...)
+
+#include "near_vertical.h"
 
 namespace korvel {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using namespace near_vertical;
 
 // Within this distance of a vertical dip (|cos(dip)| below it, dips within
 // about 2.9 degrees of vertical) the sum is taken in 113-bit precision: the
@@ -25,28 +26,6 @@ constexpr double kNearVerticalBand = 0.05;
 // only the Chinnery sum cancels); hence the two distances.
 constexpr double kVerticalCentreUp = 1e-9;     // sin(dip) > 0, dips near 90 degrees
 constexpr double kVerticalCentreDown = 1e-7;   // sin(dip) < 0, dips near -90 degrees
-
-using Quad = _Float128;
-
-template <class T>
-using Nine = std::array<T, 9>;
-
-inline double root(double v) { return std::sqrt(v); }
-inline Quad root(Quad v) { return sqrtf128(v); }
-inline double ln(double v) { return std::log(v); }
-inline Quad ln(Quad v) { return logf128(v); }
-inline double arctan(double v) { return std::atan(v); }
-inline Quad arctan(Quad v) { return atanf128(v); }
-inline double ln1p(double v) { return std::log1p(v); }
-inline Quad ln1p(Quad v) { return log1pf128(v); }
-
-// R + a with R = sqrt(a^2 + b2). Where a < 0 the sum cancels (a point far
-// beyond a corner along strike, or on the far side down-dip), and it is
-// taken in the equivalent form b2 / (R - a), which keeps its precision.
-template <class T>
-inline T root_plus(T r, T a, T b2) {
-  return a >= T(0) ? r + a : b2 / (r - a);
-}
 
 // Derivative of one corner's values with respect to the dip, without
 // 1/(2 pi); s, c are the sine and cosine of the dip.
@@ -193,42 +172,16 @@ Nine<T> dip_sum(T x, T y, T s, T c, T d, T u1, T u2, T u3, T l, T w, T m) {
   return sum;
 }
 
-template <class T>
-SlipResponse to_double(const Nine<T>& v) {
-  SlipResponse out;
-  for (int i = 0; i < 9; ++i) out[i] = static_cast<double>(v[i]);
-  return out;
-}
-
 }  // namespace
 
 SlipResponse deru_delta(double x, double y, double dip, double d, double u1, double u2, double u3,
                         double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
-  const double c = std::cos(dip);
-  if (!(std::fabs(c) < kNearVerticalBand)) {
-    return to_double(dip_sum<double>(x, y, std::sin(dip), c, d, u1, u2, u3, l, w, m));
-  }
-  const auto sum = [&](Quad sq, Quad cq) { return dip_sum<Quad>(x, y, sq, cq, d, u1, u2, u3, l, w, m); };
-  const Quad pi = M_PIf128;
-  const Quad half_pi = pi / 2;
-  // The nearest vertical dip, pi/2 + n pi.
-  const Quad n = nearbyintf128((static_cast<Quad>(dip) - half_pi) / pi);
-  const Quad vertical = half_pi + n * pi;
-  const Quad offset = static_cast<Quad>(dip) - vertical;
   const double centre = std::sin(dip) > 0 ? kVerticalCentreUp : kVerticalCentreDown;
-  if (fabsf128(offset) >= static_cast<Quad>(centre)) {
-    const Quad dq = dip;
-    return to_double(sum(sinf128(dq), cosf128(dq)));
-  }
-  const Quad step = centre;
-  const Nine<Quad> below = sum(sinf128(vertical - step), cosf128(vertical - step));
-  const Nine<Quad> above = sum(sinf128(vertical + step), cosf128(vertical + step));
-  Nine<Quad> v;
-  for (int i = 0; i < 9; ++i) {
-    v[i] = (below[i] + above[i]) / 2 + offset * (above[i] - below[i]) / (2 * step);
-  }
-  return to_double(v);
+  return near_vertical_aware(dip, kNearVerticalBand, centre, [&](auto s, auto c) {
+    using T = decltype(s);
+    return dip_sum<T>(x, y, s, c, d, u1, u2, u3, l, w, m);
+  });
 }
 
 SlipResponse deru1_delta(double xi, double y, double dip, double d, double p, double q, double h,

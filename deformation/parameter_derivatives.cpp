@@ -1,15 +1,15 @@
 #include "parameter_derivatives.h"
 
 #include <cmath>
-#include <math.h>  // the _Float128 functions of the C library (sqrtf128, sinf128, ...)
 
 #include "gradient.h"
+#include "near_vertical.h"
 #include "okada.h"
 
 namespace korvel {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using namespace near_vertical;
 
 // Within this distance of a vertical dip (|cos(dip)| below it) the width and
 // depth derivatives are summed in 113-bit precision. The corner terms carry
@@ -24,22 +24,6 @@ constexpr double kNearVerticalBand = 0.02;
 // the point's distance from the top edge) squared, the rounding error at the
 // two dips of eps / distance^2.
 constexpr double kVerticalCentre = 1e-9;
-
-using Quad = _Float128;
-
-template <class T>
-using Nine = std::array<T, 9>;
-
-inline double root(double v) { return std::sqrt(v); }
-inline Quad root(Quad v) { return sqrtf128(v); }
-
-// R + a with R = sqrt(a^2 + b2). Where a < 0 the sum cancels (a point far
-// beyond a corner along strike, or on the far side down-dip), and it is
-// taken in the equivalent form b2 / (R - a), which keeps its precision.
-template <class T>
-inline T root_plus(T r, T a, T b2) {
-  return a >= T(0) ? r + a : b2 / (r - a);
-}
 
 // Derivative of one corner's values with respect to eta at fixed xi and q,
 // slips and 1/(2 pi) included; s, c are the sine and cosine of the dip.
@@ -188,41 +172,6 @@ Nine<T> depth_sum(T x, T y, T s, T c, T d, T u1, T u2, T u3, T l, T w, T m) {
   return sum;
 }
 
-template <class T>
-SlipResponse to_double(const Nine<T>& v) {
-  SlipResponse out;
-  for (int i = 0; i < 9; ++i) out[i] = static_cast<double>(v[i]);
-  return out;
-}
-
-// Evaluates sum(s, c) in double precision away from a vertical dip and in
-// 113-bit precision near one, interpolating across the vertical dip itself.
-// sum is called with (sin, cos) of type double or Quad.
-template <class Sum>
-SlipResponse near_vertical_aware(double dip, const Sum& sum) {
-  const double c = std::cos(dip);
-  if (!(std::fabs(c) < kNearVerticalBand)) return to_double(sum(std::sin(dip), c));
-
-  const Quad pi = M_PIf128;
-  const Quad half_pi = pi / 2;
-  // The nearest vertical dip, pi/2 + n pi.
-  const Quad n = nearbyintf128((static_cast<Quad>(dip) - half_pi) / pi);
-  const Quad vertical = half_pi + n * pi;
-  const Quad offset = static_cast<Quad>(dip) - vertical;
-  if (fabsf128(offset) >= static_cast<Quad>(kVerticalCentre)) {
-    const Quad dq = dip;
-    return to_double(sum(sinf128(dq), cosf128(dq)));
-  }
-  const Quad step = kVerticalCentre;
-  const Nine<Quad> below = sum(sinf128(vertical - step), cosf128(vertical - step));
-  const Nine<Quad> above = sum(sinf128(vertical + step), cosf128(vertical + step));
-  Nine<Quad> v;
-  for (int i = 0; i < 9; ++i) {
-    v[i] = (below[i] + above[i]) / 2 + offset * (above[i] - below[i]) / (2 * step);
-  }
-  return to_double(v);
-}
-
 }  // namespace
 
 SlipResponse deru_l(double x, double y, double dip, double d, double u1, double u2, double u3,
@@ -242,7 +191,7 @@ SlipResponse deru_l(double x, double y, double dip, double d, double u1, double 
 SlipResponse deru_w(double x, double y, double dip, double d, double u1, double u2, double u3,
                     double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
-  return near_vertical_aware(dip, [&](auto s, auto c) {
+  return near_vertical_aware(dip, kNearVerticalBand, kVerticalCentre, [&](auto s, auto c) {
     using T = decltype(s);
     return width_sum<T>(x, y, s, c, d, u1, u2, u3, l, w, m);
   });
@@ -251,7 +200,7 @@ SlipResponse deru_w(double x, double y, double dip, double d, double u1, double 
 SlipResponse deru_d(double x, double y, double dip, double d, double u1, double u2, double u3,
                     double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
-  return near_vertical_aware(dip, [&](auto s, auto c) {
+  return near_vertical_aware(dip, kNearVerticalBand, kVerticalCentre, [&](auto s, auto c) {
     using T = decltype(s);
     return depth_sum<T>(x, y, s, c, d, u1, u2, u3, l, w, m);
   });
