@@ -10,19 +10,15 @@
 #include <vector>
 
 #include "okada.h"
+#include "derivative_test_support.h"
 #include "okada_quad_reference.h"
 
 namespace korvel {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using namespace derivative_test;
 using quad_reference::quad;
 using quad_reference::QuadResponse;
-
-// One segment and one point of its frame; the dip in degrees.
-struct Segment {
-  double x, y, l, w, d, dip, lambda, mu, u1, u2, u3;
-};
 
 SlipResponse analytic(const Segment& s) {
   return deru_delta(s.x, s.y, s.dip * kPi / 180, s.d, s.u1, s.u2, s.u3, s.l, s.w, s.lambda, s.mu);
@@ -68,61 +64,6 @@ SlipResponse quad_difference(const Segment& s, double h) {
   return r;
 }
 
-double largest(const SlipResponse& v) {
-  double m = 0;
-  for (double e : v) m = std::max(m, std::abs(e));
-  return m;
-}
-
-// Every entry finite and within rel times the largest entry of the expected
-// result, plus an absolute allowance.
-void expect_close(const SlipResponse& actual, const SlipResponse& expected, double rel, double abs_allowance,
-                  const std::string& what) {
-  const double tol = rel * largest(expected) + abs_allowance;
-  for (int i = 0; i < 9; ++i) {
-    EXPECT_TRUE(std::isfinite(actual[i])) << what << " entry " << i + 1;
-    EXPECT_NEAR(actual[i], expected[i], tol) << what << " entry " << i + 1;
-  }
-}
-
-std::string describe(const Segment& s) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "x=%.17g y=%.17g L=%g W=%g d=%.17g dip=%.17g U=(%g,%g,%g)", s.x, s.y, s.l, s.w,
-                s.d, s.dip, s.u1, s.u2, s.u3);
-  return buf;
-}
-
-// Uniform numbers in [0, 1) from a fixed-seed generator, the same on every
-// platform.
-class Uniform {
- public:
-  explicit Uniform(std::uint64_t seed) : rng_(seed) {}
-  double operator()() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
-  double between(double a, double b) { return a + (b - a) * (*this)(); }
-
- private:
-  std::mt19937_64 rng_;
-};
-
-// A random buried segment (top edge 0.5 to 10.5 km deep) with slips of a few
-// hundred mm of either sign, and a point at up to `reach` segment sizes from it.
-Segment random_segment(Uniform& u, double dip_min, double dip_max, double reach) {
-  Segment s{};
-  s.l = u.between(5, 35);
-  s.w = u.between(3, 23);
-  s.dip = u.between(dip_min, dip_max);
-  s.d = u.between(0.5, 10.5) + s.w * std::abs(std::sin(s.dip * kPi / 180));
-  s.lambda = 30000;
-  s.mu = u.between(15000, 45000);
-  s.u1 = u.between(-1000, 1000);
-  s.u2 = u.between(-1000, 1000);
-  s.u3 = u.between(-1000, 1000);
-  const double size = std::max(s.l, s.w + s.d);
-  s.x = u.between(-reach * size, s.l + reach * size);
-  s.y = u.between(-reach * size, reach * size);
-  return s;
-}
-
 // The worked example, to every digit given. The arctangent of I5 is kept in
 // double precision, so entries 1, 5, 6, 8 and 9 are those of a
 // double-precision arctangent (a single-precision one would make them
@@ -132,11 +73,7 @@ TEST(DipDerivative, WorkedExample) {
   const char* const expected[9] = {"-0.1046673011", "0.0003303067386", "0.06043681528", "0.1009005452",
                                    "0.1135156735",  "-0.7852900066",   "0.1998404285",  "0.02774752948",
                                    "-1.613196526"};
-  for (int i = 0; i < 9; ++i) {
-    const char* point = std::strchr(expected[i], '.');
-    const double half_unit = 0.5 * std::pow(10.0, -static_cast<int>(std::strlen(point + 1))) * (1 + 1e-9);
-    EXPECT_NEAR(r[i], std::strtod(expected[i], nullptr), half_unit) << "entry " << i + 1;
-  }
+  for (int i = 0; i < 9; ++i) expect_digits(r[i], expected[i], "entry " + std::to_string(i + 1));
 }
 
 // Random segments with dips from 1 to 89 degrees, points near the segment and
