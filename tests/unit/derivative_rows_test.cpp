@@ -16,6 +16,7 @@
 #include "derivative_rows.h"
 #include "range.h"
 #include "run.h"
+#include "segment_fixture.h"
 #include "stop.h"
 
 namespace korvel {
@@ -32,23 +33,7 @@ void set_strike(Segment& s, double strike) {
   prepare_segment(s, kPi);
 }
 
-Segment segment(double x0, double y0, double strike, double depth, double dip, double lambda, double mu,
-                double u1, double u2, double u3, double l, double w) {
-  Segment s;
-  s.x0 = x0;
-  s.y0 = y0;
-  s.depth = depth;
-  s.dip = dip;
-  s.lambda = lambda;
-  s.mu = mu;
-  s.u1 = u1;
-  s.u2 = u2;
-  s.u3 = u3;
-  s.l = l;
-  s.w = w;
-  set_strike(s, strike);
-  return s;
-}
+using fixture::segment;
 
 double& field(Segment& s, int j) {
   switch (j) {

@@ -13,6 +13,7 @@
 
 #include "range.h"
 #include "run.h"
+#include "segment_fixture.h"
 #include "stop.h"
 #include "strain_rows.h"
 
@@ -21,25 +22,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-Segment segment(double x0, double y0, double strike, double depth, double dip, double lambda, double mu,
-                double u1, double u2, double u3, double l, double w) {
-  Segment s;
-  s.x0 = x0;
-  s.y0 = y0;
-  s.strike = strike;
-  s.depth = depth;
-  s.dip = dip;
-  s.lambda = lambda;
-  s.mu = mu;
-  s.u1 = u1;
-  s.u2 = u2;
-  s.u3 = u3;
-  s.l = l;
-  s.w = w;
-  s.strike = strike;
-  prepare_segment(s, kPi);
-  return s;
-}
+using fixture::segment;
 
 // The two segments of the worked example.
 SegmentTable worked_example() {
