@@ -13,11 +13,17 @@ namespace {
 // Converts a token by one free-format read of one value into a scratch cell
 // of the code's type, cleared to zero first, and copies the cell to the
 // target only on success and only when the target has that type.
+// The status of the one-value read of a token. The token is never empty, so
+// the read can only run out of record inside a delimited text that the token
+// opens and does not close: a text where a number is due, a bad value like any
+// other, not the end of the line (-1 is kept for "no token").
+int token_status(int st) { return st == -1 ? kReadBadValue : st; }
+
 template <class T>
 int convert_token(std::string_view token, FreeTarget (*make)(T&), LineTarget::Kind kind,
                   const LineTarget& target) {
   T scratch{};
-  const int st = read_free_record(token, {make(scratch)});
+  const int st = token_status(read_free_record(token, {make(scratch)}));
   if (st == 0 && target.kind() == kind) *static_cast<T*>(target.data()) = scratch;
   return st;
 }
@@ -63,7 +69,7 @@ int read_line(std::string_view line, int& pos, std::string_view type_code, LineT
     status = convert_token<double>(token, &FreeTarget::r8, LineTarget::Kind::R8, target);
   } else if (c == "R6") {
     double scratch = 0.0;
-    status = read_free_record(token, {FreeTarget::r8(scratch)});
+    status = token_status(read_free_record(token, {FreeTarget::r8(scratch)}));
     if (status == 0 && target.kind() == LineTarget::Kind::R6) {
       R6Cell& cell = *static_cast<R6Cell*>(target.data());
       cell.value = scratch;

@@ -96,6 +96,12 @@ TEST(ReadLine, NumericConversionsFollowTheFreeFormat) {
       {"P", "R8", kReadBadValue, 5},
       {"1\t2", "I4", kReadBadValue, 5},  // a tab is part of the token
       {"99999999999", "I4", kReadOverflow, 5},
+      // A text where a number is due is a bad value, delimited or not, closed
+      // or not: an unclosed one is not the end of the line.
+      {"'12'", "R8", kReadBadValue, 5},
+      {"\"12", "R8", kReadBadValue, 5},
+      {"'7", "I4", kReadBadValue, 5},
+      {"\"\"\"", "r8", kReadBadValue, 5},
   };
   for (const Case& c : cases) {
     int pos = 1;
@@ -133,6 +139,17 @@ TEST(ReadLine, OtherValueWidths) {
   EXPECT_EQ(read_line("2.5", pos, "R6", cell), 0);
   EXPECT_EQ(cell.value, 2.5);
   EXPECT_EQ(cell.zero, 0u);
+  // An unclosed delimited text is a bad value for R4 and R6 too; the next
+  // token is still delivered.
+  pos = 1;
+  EXPECT_EQ(read_line("'0.5 3", pos, "R4", f), kReadBadValue);
+  EXPECT_EQ(f, 0.1f);
+  EXPECT_EQ(pos, 5);
+  EXPECT_EQ(read_line("'0.5 3", pos, "R6", cell), 0);
+  EXPECT_EQ(cell.value, 3.0);
+  pos = 1;
+  EXPECT_EQ(read_line("\"4", pos, "R6", cell), kReadBadValue);
+  EXPECT_EQ(cell.value, 3.0);
 }
 
 TEST(ReadLine, TextTargets) {
