@@ -38,7 +38,7 @@ Stop report_and_stop(OutStream& console, std::string_view message) {
 }
 
 Stop premature_end(OutStream& console) {
-  return report_and_stop(console, "*** ERROR *** premature EOF rgf encountered");
+  return report_and_stop(console, " *** ERROR *** premature EOF rgf encountered");
 }
 
 // Clears the entries (1..mdim-1, j) of the block.
@@ -62,7 +62,7 @@ std::optional<Stop> read_block_fixed(std::span<double> a, LineReader& in, OutStr
     double* row = count > 0 ? a.data() + grid_index(1, j, mdim) : nullptr;
     const int st = read_fixed_row(in, row, count, kFixedSkip, kFixedPerLine, kFixedWidth, kFixedDecimals);
     if (st == -1) return premature_end(console);
-    if (st != 0) return report_and_stop(console, "*** ERROR *** while reading record rgf");
+    if (st != 0) return report_and_stop(console, " *** ERROR *** while reading record rgf");
   }
   return std::nullopt;
 }

@@ -84,8 +84,8 @@ std::optional<Stop> reargf(LineReader& in, OutStream& console, std::span<double>
 // After a free-format row fails (other than at the end of the file), the
 // whole block is read again from its first line in the fixed layout.
 // Failures, reported on `console` as one free-format record each:
-//   the file ends inside the block: " *** ERROR *** premature EOF rgf encountered";
-//   a fixed-layout row cannot be read: " *** ERROR *** while reading record rgf";
+//   the file ends inside the block: the text " *** ERROR *** premature EOF rgf encountered";
+//   a fixed-layout row cannot be read: the text " *** ERROR *** while reading record rgf";
 // both give a stop with the failure status and nothing on standard error.
 // A failed return to the block's first line gives a stop whose text names the
 // file and the system's reason.

@@ -328,8 +328,8 @@ TEST_F(RgfBlockTest, FixedLayoutRereadsFromTheBlocksFirstLine) {
 }
 
 TEST_F(RgfBlockTest, Stops) {
-  const std::string premature = " *** ERROR *** premature EOF rgf encountered\n";
-  const std::string bad_record = " *** ERROR *** while reading record rgf\n";
+  const std::string premature = "  *** ERROR *** premature EOF rgf encountered\n";
+  const std::string bad_record = "  *** ERROR *** while reading record rgf\n";
   struct Case {
     const char* what;
     std::string body;  // after the 3 x 2 header
