@@ -81,7 +81,7 @@ void open_grid_field(Run& run, OutStream& out, const std::string& name,
   if (clash) {
     run.free.clear().text("Error opening file: ").text(name_field(name));
     say(run, run.free);
-    run.free.clear().text("The grid field file is an input or output file of this run: it is left as it is.");
+    run.free.clear().text("The grid field file is a file of this run: it is left as it is.");
     say(run, run.free);
     throw Stop{kFailureStatus, "Could not open grid field file: " + name};
   }
