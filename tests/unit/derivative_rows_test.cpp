@@ -372,7 +372,7 @@ TEST_F(DerivativeRowTest, WriteFailureStopsTheRun) {
       EXPECT_EQ(stop.text, std::string(c.who) + ": Write problem");
     }
     const std::string text = console().substr(static_cast<std::size_t>(before));
-    EXPECT_EQ(text.rfind(" " + std::string(c.who) + ": Write problem, ios =           28\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(std::string(" ").append(c.who).append(": Write problem, ios =           28\n"), 0), 0u) << text;
     run_.first_row_written = false;
   }
 }

@@ -274,7 +274,7 @@ TEST(FreeRecord, ItemsFillEightyColumnLines) {
   EXPECT_EQ(r.str(), " Unknown option: Residual        \n");
 
   r.clear().text(std::string(70, 'a')).i4(1);
-  EXPECT_EQ(r.str(), " " + std::string(70, 'a') + "\n            1\n");
+  EXPECT_EQ(r.str(), std::string(" ").append(70, 'a').append("\n            1\n"));
 
   r.clear();
   EXPECT_EQ(r.str(), " \n");
@@ -291,11 +291,11 @@ TEST(FreeRecord, LongTextsAreBrokenAcrossLines) {
 
   // A text longer than a line at the start of a record fills that line.
   r.clear().text(std::string(127, 'e'));
-  EXPECT_EQ(r.str(), " " + std::string(79, 'e') + "\n " + std::string(48, 'e') + "\n");
+  EXPECT_EQ(r.str(), std::string(" ").append(79, 'e').append("\n ").append(48, 'e').append("\n"));
 
   // A text that exactly fills what is left of the line stays on it.
   r.clear().text(std::string(40, 'a')).text(std::string(39, 'b'));
-  EXPECT_EQ(r.str(), " " + std::string(40, 'a') + std::string(39, 'b') + "\n");
+  EXPECT_EQ(r.str(), std::string(" ").append(40, 'a').append(39, 'b').append("\n"));
 
   std::string out = "<";
   r.clear().text("INPUT FAULTS").append_to(out);
