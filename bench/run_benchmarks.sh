@@ -308,7 +308,7 @@ fi
           r = T[1000000, k] / T[100000, k]; line = line sprintf("  t(1e6)/t(1e5) = %5.2f", r)
           # A run shorter than 0.1 s is too much at the mercy of the machine to judge by.
           if (T[100000, k] < 0.1) line = line " (short, not judged)"
-          else if (!(r >= 8 && r <= 12.5)) lin_p = 0
+          else if (!(r >= 7.5 && r <= 13.3)) lin_p = 0
         }
         if (line != "") printf "  %3d segments:%s\n", k, line
       }
@@ -325,11 +325,12 @@ fi
         else b2 = -1
         if (b1 > 0) line = line sprintf("  1->10: %.0f ns", b1)
         if (b2 > 0) line = line sprintf("  10->100: %.0f ns", b2)
-        if (b1 > 0 && b2 > 0 && m >= 100000) { q = b2 / b1; line = line sprintf("  (ratio %.2f)", q); if (!(q >= 0.75 && q <= 1.33)) lin_s = 0 }
+        if (b1 > 0 && b2 > 0 && m >= 100000) { q = b2 / b1; line = line sprintf("  (ratio %.2f)", q); if (!(q >= 0.67 && q <= 1.5)) lin_s = 0 }
         if (line != "") printf "  %7d points:%s\n", m, line
       }
       worst = 0
       for (i = 1; i <= NR; ++i) if (s[i] >= 10 && n[i] >= 100000 && share[i] > worst) worst = share[i]
+      # The bounds allow for the drift of a shared machine (20 to 30 % between timings seen).
       printf "\nverdict: time %s in points, %s in segments; memory %s; outside the kernel at most %.0f%% with 10 or more segments (%s)\n",
         lin_p ? "linear" : "NOT linear", lin_s ? "linear" : "NOT linear",
         mem_ok == 1 ? "does not grow with the print file" : (mem_ok == 0 ? "GROWS faster than the grid array" : "not measured"),
