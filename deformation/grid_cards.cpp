@@ -33,6 +33,10 @@ constexpr double kTaperDepth = 250.0;
 // Free-format items per 80-column line: three double-precision items (24
 // columns each) or five single-precision ones (15 columns each) after the
 // record's leading blank.
+// Entries of a coordinate array above which the rows of an RGF grid file are
+// counted before the arrays are sized (8 MB per array).
+constexpr std::size_t kLargeGrid = std::size_t{1} << 20;
+
 constexpr long long kR8PerLine = (FreeRecord::kLineWidth - 1) / 24;
 constexpr long long kR4PerLine = (FreeRecord::kLineWidth - 1) / 15;
 
@@ -200,6 +204,13 @@ void rgf_grid(Run& run, int nseg) {
   throw_if(open_rgf(grid, grid_name, mmax, nmax));
   // Computed in 64 bits: mmax + 1 of the largest 32-bit mmax does not overflow.
   const long long mdim = mmax + 1LL, ndim = nmax + 1LL;
+  // Before arrays of a large grid are sized from the header (three of them,
+  // and a fourth for the depths), the rows it promises must be in the file: a
+  // short or damaged file must not claim gigabytes and minutes first. A grid
+  // that cannot be held at all still gets its own stop below.
+  if (const std::optional<std::size_t> entries = grid_entries(mdim, ndim); entries && *entries > kLargeGrid) {
+    throw_if(rgf_rows_present(grid, run.console, nmax));
+  }
   std::vector<double> xg, yg, values;
   throw_if(allocate_grid_array(xg, mdim, ndim));
   throw_if(allocate_grid_array(yg, mdim, ndim));

@@ -100,6 +100,21 @@ std::optional<Stop> open_rgf(LineReader& in, const std::string& name, int& mmax,
   return Stop{kFailureStatus, "*** ERROR readig grid file"};
 }
 
+std::optional<Stop> rgf_rows_present(LineReader& in, OutStream& console, int nmax) {
+  if (nmax <= 0) return std::nullopt;
+  const long long rows = 2LL * nmax;
+  const LineReader::Mark block_start = in.mark();
+  long long lines = 0;
+  int st = 0;
+  while (lines < rows && (st = in.read()) == 0) ++lines;
+  if (const int sk = in.seek(block_start); sk != 0) {
+    return Stop{IoFailure{}.status,
+                "korvel_init: cannot reposition the grid file " + in.name() + ": " + io_error_text(sk)};
+  }
+  if (lines < rows && st == -1) return premature_end(console);
+  return std::nullopt;
+}
+
 std::optional<std::size_t> grid_entries(long long mdim, long long ndim) {
   constexpr long long kMaxExtent = std::numeric_limits<std::int32_t>::max();
   if (mdim > kMaxExtent || ndim > kMaxExtent) return std::nullopt;

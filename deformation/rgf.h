@@ -56,6 +56,18 @@ int reargfhdr(LineReader& in, int& mmax, int& nmax);
 // status, nothing on the console) and leaves `in` closed.
 std::optional<Stop> open_rgf(LineReader& in, const std::string& name, int& mmax, int& nmax);
 
+// Before any array is sized from the header's counts: checks that the rest of
+// the file (`in` standing at the first line of the x block) has a line for
+// each of the 2 x nmax rows of the two blocks, since every row of either
+// layout begins on a line of its own. A header cannot so make the program
+// claim memory for rows that the file does not hold. A file with fewer lines
+// gives the console record and the stop of reargf() for a file that ends
+// inside a block (" *** ERROR *** premature EOF rgf encountered"); a read
+// error while counting is left for reargf() to meet. `in` is returned to the
+// first line of the x block; a failed return gives a stop whose text names
+// the file and the system's reason.
+std::optional<Stop> rgf_rows_present(LineReader& in, OutStream& console, int nmax);
+
 // Number of entries of an mdim x ndim array (an extent of zero or less gives no
 // entry), or nothing when an extent lies beyond the 32-bit range of the file's
 // indices or the count cannot be held in memory at all.

@@ -129,6 +129,49 @@ TEST_F(RgfTest, OpenRgf) {
   EXPECT_EQ(console_text(), "");
 }
 
+TEST_F(RgfTest, RowsPresentBeforeTheArraysAreSized) {
+  const std::string premature = "  *** ERROR *** premature EOF rgf encountered\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    bool stop;
+  };
+  const Case cases[] = {
+      // A header of 30000 x 30000 points would claim 3 x 7.2 GB for a file of four lines.
+      {"huge header, no rows", "Coordinate System = Cartesian\n30000 30000\n0 0 0\n", true},
+      {"one line short", "Coordinate System = Cartesian\n3 2\n0 0 0\n ETA= 1 1 2 3\n ETA= 2 4 5 6\n ETA= 1 1\n",
+       true},
+      // Any line counts, a blank one and a last one without a line end included:
+      // the count only bounds the rows, the read of the blocks judges them.
+      {"one line per row", "Coordinate System = Cartesian\n3 2\n0 0 0\nfirst\n\n ETA= 1 1 2 3\nlast", false},
+      {"no rows", "Coordinate System = Cartesian\n3 0\n0 0 0\n", false},
+      {"negative row count", "Coordinate System = Cartesian\n3 -5\n0 0 0\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console_.close();
+    ASSERT_EQ(console_.open((dir_ / "console.txt").string()), 0);
+    int mmax = 0, nmax = 0;
+    ASSERT_FALSE(open_rgf(in_, write_file("rows.grd", c.file), mmax, nmax).has_value());
+    const std::optional<Stop> stop = rgf_rows_present(in_, console_, nmax);
+    EXPECT_EQ(stop.has_value(), c.stop);
+    if (stop) {
+      EXPECT_EQ(stop->status, kFailureStatus);
+      EXPECT_EQ(stop->text, "");
+    }
+    EXPECT_EQ(console_text(), c.stop ? premature : "");
+    // Back at the first line of the x block.
+    const std::string after_header = c.file.substr(c.file.find("0 0 0\n") + 6);
+    if (after_header.empty()) {
+      EXPECT_EQ(in_.read(), -1);
+    } else {
+      ASSERT_EQ(in_.read(), 0);
+      EXPECT_EQ(in_.line(), after_header.substr(0, after_header.find('\n')));
+    }
+    in_.close();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Arrays
 
