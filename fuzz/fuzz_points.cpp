@@ -8,7 +8,8 @@
 // Sizes are bounded here, not in the program: a grid card asks for as many
 // points as its counts say, so a "G" or "M" card and an RGF header whose
 // counts ask for more than kMaxGridPoints points are taken out of the input
-// (the card's letter is replaced, the input skipped). Names on "U", "S" and
+// (the card's letter is replaced; an input with such a header whose rows are
+// all in the file is skipped). Names on "U", "S" and
 // "D" lines lose their slashes, so that every file the run opens or writes
 // lies in the scratch folder.
 #include <unistd.h>
@@ -78,13 +79,19 @@ std::string bounded_points(const std::string& text) {
   return out;
 }
 
-// True when the file, read as an RGF grid, has a header asking for too many points.
-bool large_rgf_header(const std::string& path) {
+// True when the file, read as an RGF grid, has a header asking for too many
+// points and the file holds a line for each of their rows. A header whose rows
+// are not there is left in: the program must fail on it without sizing arrays
+// from its counts.
+bool large_rgf_grid(const std::string& path) {
   korvel::LineReader in;
   if (in.open(path) != 0) return false;
   int mmax = 0, nmax = 0;
   if (korvel::reargfhdr(in, mmax, nmax) != 0) return false;
-  return !small_grid(mmax + 1LL, nmax + 1LL);
+  if (small_grid(mmax + 1LL, nmax + 1LL)) return false;
+  long long lines = 0;
+  while (lines < 2LL * nmax && in.read() == 0) ++lines;
+  return lines >= 2LL * nmax;
 }
 
 }  // namespace
@@ -116,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dir.write("g.dep", parts[2]);
   // Any of the three files may be named on a "U" or "S" line.
   for (const char* f : {"points.txt", "g.grd", "g.dep"}) {
-    if (large_rgf_header(f)) return 0;
+    if (large_rgf_grid(f)) return 0;
   }
   const int fd = korvel_fuzz::null_fd();
   const int status = korvel::korvel_main({"points.txt", "faults.txt", "out.prt", option}, fd, fd);

@@ -109,7 +109,7 @@ run_target() {  # target
     tail -40 "$log" >&2
     status=1
   fi
-  local reg=fuzz/regressions/$t
+  local reg=$root/fuzz/regressions/$t
   if [ -d "$reg" ] && [ -n "$(ls -A "$reg")" ]; then
     if ! "$out/$t" "${opts[@]}" "$reg"/* >"$log.regressions" 2>&1; then
       echo "fuzz: $t FAILED on a saved regression input; log $log.regressions" >&2
