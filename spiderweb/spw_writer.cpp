@@ -120,11 +120,16 @@ class SpwStream {
 };
 
 // One quantity grid of one step: n_rows lines of n_cols F9.2 fields, a row longer than 1000
-// values going on over further lines of 1000.
+// values going on over further lines of 1000. Rows without a column are empty lines, and then
+// `quantity` is not used at all: an empty grid may be handed over as a null pointer.
 void write_grid(SpwStream& out, const double* quantity, std::int64_t it, std::int64_t nt,
                 std::int64_t n_rows, std::int64_t n_cols) {
   const auto column_stride = static_cast<std::size_t>(nt) * static_cast<std::size_t>(n_rows);
   for (std::int64_t i = 0; i < n_rows; ++i) {
+    if (n_cols <= 0) {
+      out.put('\n');
+      continue;
+    }
     const double* value = quantity + static_cast<std::size_t>(it) +
                           static_cast<std::size_t>(i) * static_cast<std::size_t>(nt);
     std::int64_t on_line = 0;

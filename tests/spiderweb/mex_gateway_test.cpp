@@ -117,6 +117,28 @@ TEST(MexGateway, CountsTruncatedTowardZero) {
   EXPECT_EQ(read_file(path), expected_file("header_only.spw"));
 }
 
+// Rows without columns need no grid values: empty wind arrays are taken (their copies hold no
+// element at all) and every row of each of the three grids is an empty line.
+TEST(MexGateway, RowsWithoutColumns) {
+  ScratchDir dir;
+  const std::string path = dir.file("no_columns.spw");
+  const double empty[1] = {0.0};
+  Call call(path);
+  call.args[3] = doubles({0, 0}, empty);
+  call.args[4] = doubles({0, 0}, empty);
+  call.args[6] = scalar(2.0);
+  call.args[7] = scalar(0.0);
+  call.run();
+  const std::string text = read_file(path);
+  // Two steps, each its four eye lines and then 3 grids x 2 rows of empty lines.
+  std::size_t steps = 0;
+  for (std::size_t at = text.find("TIME "); at != std::string::npos; at = text.find("TIME ", at + 1)) ++steps;
+  EXPECT_EQ(steps, 2u);
+  const std::size_t last_eye = text.rfind("p_drop_spw_eye");
+  ASSERT_NE(last_eye, std::string::npos);
+  EXPECT_EQ(text.substr(text.find('\n', last_eye)), std::string(7, '\n'));
+}
+
 // Neither the file name nor the reference text is cut at 256 characters; a second call with a
 // shorter name writes that name alone.
 TEST(MexGateway, LongTexts) {

@@ -183,6 +183,10 @@ TEST(SpwFile, EmptyStepsRowsAndColumns) {
     const std::string path = dir.file("empty.spw");
     write_spw_file(c.nt, c.n_rows, c.n_cols, times, x, y, p, p, p, path, "   ", -0.1);
     EXPECT_EQ(read_file(path), c.text) << c.nt << " " << c.n_rows << " " << c.n_cols;
+    // Grids of no value may come as null pointers (the gateway's copies of empty arrays); only
+    // the eye's pressure drop of each step is read.
+    write_spw_file(c.nt, c.n_rows, c.n_cols, times, x, y, nullptr, nullptr, p, path, "   ", -0.1);
+    EXPECT_EQ(read_file(path), c.text) << "null grids: " << c.nt << " " << c.n_rows << " " << c.n_cols;
   }
 }
 
