@@ -97,8 +97,10 @@ seed_dir() {  # target
 }
 
 status=0
+failed=0
 run_target() {  # target
-  local t=$1 log=$out/$1.log
+  local t=$1 log=$out/$1.log before=$status
+  status=0
   seed_dir "$t"
   mkdir -p "$out/artifacts/$t"
   local opts=(-rss_limit_mb=1024 -timeout=5 -max_len="${max_len[$t]:-4096}" -seed=1
@@ -119,9 +121,11 @@ run_target() {  # target
       echo "fuzz: $t replayed $(ls "$reg" | wc -l) regression inputs"
     fi
   fi
+  [ $status -eq 0 ] || failed=$((failed + 1))
+  [ $before -eq 0 ] || status=$before
 }
 declare -A max_len=([fuzz_mex_gateway]=2048 [fuzz_fixed_record]=1024 [fuzz_free_record]=2048)
 for t in "${targets[@]}"; do run_target "$t"; done
 
-if [ $status -eq 0 ]; then echo "fuzz: all targets passed"; fi
+echo "fuzz: $((${#targets[@]} - failed)) passed, $failed failed"
 exit $status
