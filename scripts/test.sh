@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages; run as root), then builds and
 # runs every test twice: an optimised build, and a build under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# and UndefinedBehaviorSanitizer; then a bounded run of the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
