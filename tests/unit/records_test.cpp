@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -212,6 +215,142 @@ TEST(FixedRecord, DigitsAgreeWithIndependentConversion) {
       want = right(m + c_exponent(ex, 3, false), 24);
     }
     ASSERT_EQ(fr.str(), " " + want + "\n") << v;
+  }
+}
+
+// The expected F field from the C library: the value rounded by printf, the 0
+// before the point dropped when only that makes the field fit.
+std::string expect_f(double v, int w, int d) {
+  if (!std::isfinite(v)) {
+    std::string t = std::isnan(v) ? "NaN" : (v < 0 ? "-Infinity" : "Infinity");
+    if (static_cast<int>(t.size()) > w && !std::isnan(v)) t = v < 0 ? "-Inf" : "Inf";
+    return right(t, w);
+  }
+  char ref[512];
+  std::snprintf(ref, sizeof ref, "%#.*f", d, v);
+  std::string s = ref;
+  if (static_cast<int>(s.size()) > w) {
+    const std::size_t z = s[0] == '-' ? 1 : 0;
+    if (s.compare(z, 2, "0.") == 0 && static_cast<int>(s.size()) - 1 <= w) s.erase(z, 1);
+  }
+  return right(s, w);
+}
+
+// The expected 1P,Ew.d field: printf's %.*E digits, the letter left out of a
+// three-digit exponent.
+std::string expect_e(double v, int w, int d) {
+  if (!std::isfinite(v)) return expect_f(v, w, d);  // the same texts for Infinity and NaN
+  char ref[512];
+  std::snprintf(ref, sizeof ref, "%#.*E", d, v);
+  std::string s = ref;
+  const std::size_t e = s.find('E');
+  if (s.size() - e - 2 == 3) s.erase(e, 1);
+  return right(s, w);
+}
+
+// The expected double-precision free-format item (24 columns).
+std::string expect_r8(double v) {
+  if (!std::isfinite(v)) return expect_f(v, 24, 0);
+  int ex = 0;
+  if (v != 0.0) c_mantissa(v, 14, ex);
+  if (v != 0.0 && ex >= -1 && ex <= 14) return c_fixed(v, 19, 14 - ex) + "     ";
+  const std::string m = c_mantissa(v, 15, ex);
+  return right(m + c_exponent(ex, 3, false), 24);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kHardValueRounds = 20000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kHardValueRounds = 20000;
+#else
+constexpr int kHardValueRounds = 200000;
+#endif
+#else
+constexpr int kHardValueRounds = 200000;
+#endif
+
+// F and E fields and double-precision free-format items against the C
+// library on values chosen to be hard to round: exact binary ties at the last
+// digit kept, the doubles nearest decimal halfway points (whose rounding
+// depends on the exact binary value), neighbours of powers of ten and of
+// values that round up into one more digit, raw bit patterns (subnormals,
+// huge values, infinities, NaNs), both signs and negative zero.
+TEST(Records, HardValuesAgreeWithCLibrary) {
+  std::mt19937_64 gen(20240601);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  auto digits = [&](int count) {  // a random integer of `count` digits, no leading zero
+    std::string s(1, static_cast<char>('1' + uniform(0, 8)));
+    for (int k = 1; k < count; ++k) s += static_cast<char>('0' + uniform(0, 9));
+    return s;
+  };
+  // Field shapes of the program's rows and cards, and random ones.
+  const int f_shapes[][2] = {{10, 4}, {10, 1}, {14, 8}, {14, 1}, {14, 6}, {6, 4}, {5, 4}, {4, 0}, {30, 10}};
+  const int e_shapes[][2] = {{20, 10}, {13, 3}, {10, 3}, {24, 15}};
+  FixedRecord r;
+  FreeRecord fr;
+  for (int round = 0; round < kHardValueRounds; ++round) {
+    const int d = uniform(0, 19);  // the digit position the value is made hard for
+    double v = 0.0;
+    switch (round % 8) {
+      case 0: {  // raw bits
+        std::uint64_t bits = gen();
+        std::memcpy(&v, &bits, sizeof v);
+        break;
+      }
+      case 1: {  // exact tie at d decimals: odd * 2^-(d+1), below 2^53 in units of it
+        const std::uint64_t odd = (gen() >> uniform(11, 60)) | 1;
+        v = std::ldexp(static_cast<double>(odd), -(d + 1));
+        break;
+      }
+      case 2: {  // nearest double to a decimal halfway point ...5 at d + 1 decimals
+        const std::string s = digits(uniform(1, 17)) + "5e-" + std::to_string(d + 1);
+        v = std::strtod(s.c_str(), nullptr);
+        break;
+      }
+      case 3: {  // nearest double to a halfway point of 11, 15 or 16 significant digits
+        const int sig = std::array<int, 3>{11, 15, 16}[static_cast<std::size_t>(uniform(0, 2))];
+        const std::string s = digits(sig) + "5e" + std::to_string(uniform(-40, 40));
+        v = std::strtod(s.c_str(), nullptr);
+        break;
+      }
+      case 4: {  // next to a power of ten
+        v = std::strtod(("1e" + std::to_string(uniform(-30, 30))).c_str(), nullptr);
+        for (int k = uniform(-3, 3); k != 0; k += k < 0 ? 1 : -1) v = std::nextafter(v, k < 0 ? 0.0 : kInf);
+        break;
+      }
+      case 5: {  // just below a carry into one more digit: 9...95 at d + 1 decimals
+        const std::string s = std::string(static_cast<std::size_t>(uniform(1, 12)), '9') + "." +
+                              std::string(static_cast<std::size_t>(d), '9') + "5";
+        v = std::strtod(s.c_str(), nullptr);
+        if (uniform(0, 1) == 0) v = std::nextafter(v, uniform(0, 1) == 0 ? 0.0 : kInf);
+        break;
+      }
+      case 6: {  // integer plus a half (exact ties of whole-number fields)
+        v = static_cast<double>(gen() >> uniform(12, 63)) + 0.5;
+        break;
+      }
+      default: {  // tiny and huge magnitudes, zeros
+        const int kind = uniform(0, 3);
+        if (kind == 0) v = std::ldexp(static_cast<double>(gen() >> 11), uniform(-1126, -1000));
+        if (kind == 1) v = std::ldexp(static_cast<double>(gen() >> 11), uniform(900, 971));
+        if (kind == 2) v = std::ldexp(static_cast<double>(gen() >> 11), uniform(-140, 60));
+        if (kind == 3) v = 0.0;
+        break;
+      }
+    }
+    if (uniform(0, 1) == 0) v = -v;
+
+    const auto& fs = f_shapes[round % std::size(f_shapes)];
+    ASSERT_EQ(r.clear().f(v, fs[0], fs[1]).str(), expect_f(v, fs[0], fs[1])) << v << " F" << fs[0] << "." << fs[1];
+    const int fw = uniform(1, 45);
+    ASSERT_EQ(r.clear().f(v, fw, d).str(), expect_f(v, fw, d)) << v << " F" << fw << "." << d;
+    const auto& es = e_shapes[round % std::size(e_shapes)];
+    ASSERT_EQ(r.clear().e(v, es[0], es[1]).str(), expect_e(v, es[0], es[1])) << v << " E" << es[0] << "." << es[1];
+    const int ed = uniform(0, 19);
+    const int ew = uniform(1, 30);
+    ASSERT_EQ(r.clear().e(v, ew, ed).str(), expect_e(v, ew, ed)) << v << " E" << ew << "." << ed;
+    ASSERT_EQ(fr.clear().r8(v).str(), " " + expect_r8(v) + "\n") << v;
   }
 }
 
