@@ -72,6 +72,31 @@ void BM_FixedE13_3(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedE13_3);
 
+// A range row of an "M" grid: the position as two F10.4 fields and the range
+// change as F10.1, for the points of a 1000 x 1000 grid of 0.3 km spacing.
+void BM_RangeRow(benchmark::State& state) {
+  std::vector<double> range(4096);
+  for (std::size_t k = 0; k < range.size(); ++k) range[k] = -150.0 * std::exp(-0.001 * static_cast<double>(k));
+  korvel::FixedRecord r;
+  std::string out;
+  int i = 0, j = 0;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const double x = 0.0 + i * 0.3, y = 0.0 + j * 0.3;
+    r.clear().x(1).f(x, 10, 4).x(1).f(y, 10, 4).x(1).f(range[k], 10, 1);
+    out.clear();
+    r.append_line(out);
+    benchmark::DoNotOptimize(out.data());
+    if (++i == 1000) {
+      i = 0;
+      if (++j == 1000) j = 0;
+    }
+    k = (k + 1) & (range.size() - 1);
+  }
+  state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_RangeRow);
+
 // A derivative row: two F10.4 positions and ten E20.10 derivatives, appended
 // to an output buffer with its line end, as the row writers do.
 void BM_DerivativeRow(benchmark::State& state) {
@@ -107,5 +132,21 @@ void BM_FreeR8(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
 }
 BENCHMARK(BM_FreeR8);
+
+// A grid field file row: range changes in metres, mostly below 0.2 in
+// magnitude (fixed-point and E forms both occur), 3 items to the line.
+void BM_GridFieldRow(benchmark::State& state) {
+  std::vector<double> v(4096);
+  for (std::size_t k = 0; k < v.size(); ++k) v[k] = -0.15 * std::exp(-0.001 * static_cast<double>(k));
+  korvel::FreeRecord r;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    r.clear().r8(v[k]).r8(v[k + 1]).r8(v[k + 2]);
+    k = (k + 3) & (v.size() - 4);
+    benchmark::DoNotOptimize(r.str().data());
+  }
+  state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_GridFieldRow);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -121,6 +122,32 @@ inline std::uint64_t div_pow10(std::uint64_t n, int d) {
   }
 }
 
+// For k from kPow10GuessMin to kPow10GuessMax, the least double not below
+// 10^k (10^k itself where it is a double): |v| >= kPow10Guess[k] proves
+// |v| >= 10^k, so that a guess of the decimal exponent made with it is never
+// too large.
+constexpr int kPow10GuessMin = -30;
+constexpr int kPow10GuessMax = 30;
+constexpr double kPow10Guess[] = {
+    0x1.4484bfeebc2a0p-100, 0x1.95a5efea6b348p-97, 0x1.fb0f6be50601ap-94, 0x1.3ce9a36f23c10p-90,
+    0x1.8c240c4aecb14p-87, 0x1.ef2d0f5da7dd9p-84, 0x1.357c299a88ea8p-80, 0x1.82db34012b252p-77,
+    0x1.e392010175ee6p-74, 0x1.2e3b40a0e9b50p-70, 0x1.79ca10c924224p-67, 0x1.d83c94fb6d2adp-64,
+    0x1.2725dd1d243acp-60, 0x1.70ef54646d497p-57, 0x1.cd2b297d889bdp-54, 0x1.203af9ee75616p-50,
+    0x1.6849b86a12b9cp-47, 0x1.c25c268497682p-44, 0x1.19799812dea12p-40, 0x1.5fd7fe1796496p-37,
+    0x1.b7cdfd9d7bdbbp-34, 0x1.12e0be826d695p-30, 0x1.5798ee2308c3ap-27, 0x1.ad7f29abcaf49p-24,
+    0x1.0c6f7a0b5ed8ep-20, 0x1.4f8b588e368f1p-17, 0x1.a36e2eb1c432dp-14, 0x1.0624dd2f1a9fcp-10,
+    0x1.47ae147ae147bp-7, 0x1.999999999999ap-4, 0x1.0000000000000p+0, 0x1.4000000000000p+3,
+    0x1.9000000000000p+6, 0x1.f400000000000p+9, 0x1.3880000000000p+13, 0x1.86a0000000000p+16,
+    0x1.e848000000000p+19, 0x1.312d000000000p+23, 0x1.7d78400000000p+26, 0x1.dcd6500000000p+29,
+    0x1.2a05f20000000p+33, 0x1.74876e8000000p+36, 0x1.d1a94a2000000p+39, 0x1.2309ce5400000p+43,
+    0x1.6bcc41e900000p+46, 0x1.c6bf526340000p+49, 0x1.1c37937e08000p+53, 0x1.6345785d8a000p+56,
+    0x1.bc16d674ec800p+59, 0x1.158e460913d00p+63, 0x1.5af1d78b58c40p+66, 0x1.b1ae4d6e2ef50p+69,
+    0x1.0f0cf064dd592p+73, 0x1.52d02c7e14af7p+76, 0x1.a784379d99db5p+79, 0x1.08b2a2c280291p+83,
+    0x1.4adf4b7320335p+86, 0x1.9d971e4fe8402p+89, 0x1.027e72f1f1282p+93, 0x1.431e0fae6d722p+96,
+    0x1.93e5939a08ceap+99,
+};
+static_assert(sizeof kPow10Guess / sizeof kPow10Guess[0] == kPow10GuessMax - kPow10GuessMin + 1);
+
 u128 pow10_128(int p) {
   u128 r = kPow10u64[p < 19 ? p : 19];
   for (int k = 19; k < p; ++k) r *= 10;
@@ -188,6 +215,32 @@ bool scaled_round(std::uint64_t m, int q, int p, std::uint64_t& n) {
   return true;
 }
 
+// n = round(m * 2^q * 10^p), halfway to even, for the common case of a
+// value with a fractional part (q < 0) and 0 <= p <= 19: the product
+// m * 10^p < 2^53 * 10^19 < 2^117 is exact in 128 bits and the rounding is a
+// shift and a look at the bits shifted out.  False outside that case or when
+// n exceeds 64 bits; scaled_round covers the rest.
+inline bool scaled_round_fast(std::uint64_t m, int q, int p, std::uint64_t& n) {
+  if (q >= 0 || p < 0 || p > 19) return false;
+  const int s = -q;
+  if (s >= 118) {  // m * 10^p < 2^117 <= 2^(s-1): below one half
+    n = 0;
+    return true;
+  }
+  const u128 a = static_cast<u128>(m) * kPow10u64[p];
+  u128 r = a >> s;
+  const u128 rem = a & ((static_cast<u128>(1) << s) - 1);
+  const u128 half = static_cast<u128>(1) << (s - 1);
+  r += (rem > half || (rem == half && (r & 1) != 0)) ? 1 : 0;
+  if ((r >> 64) != 0) return false;
+  n = static_cast<std::uint64_t>(r);
+  return true;
+}
+
+inline bool scaled_round_any(std::uint64_t m, int q, int p, std::uint64_t& n) {
+  return scaled_round_fast(m, q, p, n) || scaled_round(m, q, p, n);
+}
+
 // |v| (finite, not zero) rounded to s significant digits (1 <= s <= 18):
 // n holds exactly s digits and |v| ~ n * 10^(x - s + 1).  False outside the
 // exact range.
@@ -197,8 +250,12 @@ bool round_significant(double v, int s, std::uint64_t& n, int& x) {
   decompose(v, m, q);
   const int e2 = q + 63 - __builtin_clzll(m);  // 2^e2 <= |v| < 2^(e2+1)
   x = (e2 * 78913) >> 18;                      // floor(e2 log10 2): x or x - 1
+  // x is raised by one where |v| is surely at least 10^(x+1); the guess
+  // stays at or below the exponent of |v|, from which the loop below moves
+  // up to the exponent of the rounded value.
+  if (x >= kPow10GuessMin - 1 && x < kPow10GuessMax && std::fabs(v) >= kPow10Guess[x + 1 - kPow10GuessMin]) ++x;
   for (int tries = 0; tries < 3; ++tries) {
-    if (!scaled_round(m, q, s - 1 - x, n)) return false;
+    if (!scaled_round_any(m, q, s - 1 - x, n)) return false;
     if (n >= kPow10u64[s]) {
       if (n == kPow10u64[s]) {  // rounded up to the next power of ten
         n = kPow10u64[s - 1];
@@ -243,6 +300,49 @@ char* digits_backward(char* end, std::uint64_t n, int count) {
   }
   while (end - p < count) *--p = '0';
   return p;
+}
+
+// ---------------------------------------------------------------------------
+// Digits by whole words.
+//
+// On a little-endian machine the bytes of an integer lie in memory from the
+// least significant up, so a word whose low byte holds the first digit can be
+// stored as text in one go.  A number below 10^15 becomes a 16-byte word of
+// its 15 digits (leading zeros included) and the point, which is then stored
+// into the record with a single unaligned store.
+
+constexpr bool kWordDigits = std::endian::native == std::endian::little;
+
+// The 8 decimal digits of v < 10^8, leading zeros included, the first digit
+// in the low byte.  The number is split into two halves of 4 digits, each of
+// those into 2 + 2 and each of these into 1 + 1, all halves side by side in
+// one register: (y * 10486) >> 20 is y / 100 for y < 10^4 and (z * 103) >> 10
+// is z / 10 for z < 100.
+inline std::uint64_t eight_digits(std::uint32_t v) {
+  const std::uint64_t x = v;
+  const std::uint64_t y = (x / 10000) | ((x % 10000) << 32);
+  const std::uint64_t h2 = ((y * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t z = h2 | ((y - 100 * h2) << 16);
+  const std::uint64_t h1 = ((z * 103) >> 10) & 0x000F000F000F000FULL;
+  return (h1 | ((z - 10 * h1) << 8)) + 0x3030303030303030ULL;
+}
+
+// The text of n * 10^-d (n < 10^15, 0 <= d <= 15) as 16 bytes: 15 - d digits
+// before the point (leading zeros included), the point, d digits.
+inline u128 fixed_word(std::uint64_t n, int d) {
+  const std::uint64_t hi = n / 100000000;  // below 10^7: its first digit is a 0
+  const u128 digits = (static_cast<u128>(eight_digits(static_cast<std::uint32_t>(n - hi * 100000000))) << 64 |
+                       eight_digits(static_cast<std::uint32_t>(hi))) >>
+                      8;  // the 15 digits, the leading 0 dropped
+  const int at = 8 * (15 - d);  // bit offset of the point
+  const u128 low = at == 0 ? 0 : (static_cast<u128>(1) << at) - 1;
+  return (digits & low) | (static_cast<u128>('.') << at) | ((digits & ~low) << 8);
+}
+
+// Number of decimal digits of n (none for 0).
+inline int decimal_length(std::uint64_t n) {
+  const int t = ((64 - __builtin_clzll(n | 1)) * 1233) >> 12;  // floor or ceiling of log10
+  return t + (n >= kPow10u64[t] ? 1 : 0);
 }
 
 // Decimal digits of n, exactly `count` of them (leading zeros added).
@@ -338,7 +438,7 @@ char* format_f(double v, int d, char* out) {
   int q;
   decompose(v, m, q);
   std::uint64_t n;
-  if (d <= 19 && scaled_round(m, q, d, n)) return layout_fixed(std::signbit(v), n, d, out);
+  if (d <= 19 && scaled_round_any(m, q, d, n)) return layout_fixed(std::signbit(v), n, d, out);
   const auto r = std::to_chars(out, out + kScratch - 1, v, std::chars_format::fixed, d);
   char* end = r.ptr;
   if (d == 0) *end++ = '.';
@@ -360,6 +460,19 @@ void free_real_field(double v, int w, int s, int e, char* out) {
     std::uint64_t n;
     int ex;
     const bool exact = round_significant(v, s, n, ex);
+    if (kWordDigits && exact && s <= 15 && ex >= -1 && ex <= s - 1) {
+      // The fixed-point form below, its s digits and the point made as one
+      // word: ex + 1 digits before the point (none for ex = -1, where a 0
+      // stands before it), s - 1 - ex after it.
+      const u128 text = fixed_word(n, s - 1 - ex) >> (8 * (15 - s));
+      char word[16];
+      std::memcpy(word, &text, sizeof word);
+      char* first = out + (w - (e + 2)) - (s + 1);
+      std::memcpy(first, word, static_cast<std::size_t>(s + 1));
+      if (ex == -1) *--first = '0';
+      if (std::signbit(v)) first[-1] = '-';
+      return;
+    }
     if (!exact) ex = rounded_exponent(v, s);
     if (ex >= -1 && ex <= s - 1) {
       // 0.1 <= |v| < 10^s after rounding: fixed point, s significant digits,
@@ -378,8 +491,8 @@ void free_real_field(double v, int w, int s, int e, char* out) {
 }
 
 // Spare bytes kept after the record, so that a field of blanks can be laid
-// down in whole 8-byte words.
-constexpr std::size_t kSlack = 8;
+// down in whole 8-byte words and a field's text stored as one 16-byte word.
+constexpr std::size_t kSlack = 16;
 
 // w blanks at p (with kSlack writable bytes after p + w).
 inline void blank_fill(char* p, int w) {
@@ -403,14 +516,15 @@ FixedRecord& FixedRecord::clear() {
   return *this;
 }
 
-char* FixedRecord::reserve_at_position(std::size_t n) {
+inline char* FixedRecord::reserve_at_position(std::size_t n) {
   const std::size_t need = pos_ + n;
   // kSlack spare bytes let blank_fill store whole words past the field.
-  if (need + kSlack > buf_.size()) buf_.resize(need + kSlack < 256 ? 256 : 2 * (need + kSlack));
+  if (need + kSlack > buf_.size()) [[unlikely]]
+    buf_.resize(need + kSlack < 256 ? 256 : 2 * (need + kSlack));
   char* data = buf_.data();
   // Columns passed over by a skip become blanks now that a form writes
-  // beyond them.
-  if (pos_ > len_) std::memset(data + len_, ' ', pos_ - len_);
+  // beyond them (the words past pos_ fall in the field or the slack).
+  if (pos_ > len_) blank_fill(data + len_, static_cast<int>(pos_ - len_));
   char* p = data + pos_;
   pos_ = need;
   len_ = need;
@@ -472,6 +586,67 @@ FixedRecord& FixedRecord::f(double value, int w, int d) {
     }
     return *this;
   }
+  if (kWordDigits && d <= 14) {
+    // Common case: n = round(|value| * 10^d) below 10^15, its text made as
+    // one word and stored at the end of the field.
+    std::uint64_t m;
+    int q;
+    decompose(value, m, q);
+    std::uint64_t n;
+    const bool exact = scaled_round_fast(m, q, d, n);
+    if (exact && n < kPow10u64[8] && d >= 1 && d <= 7) {
+      // Below 10^8, as most fields of the rows are: the 8 digits of n as one
+      // word, stored twice, once for the digits before the point and once,
+      // one column further right, for the d digits after it.
+      const bool neg = std::signbit(value);
+      int whole = decimal_length(n) - d;  // digits before the point
+      if (whole < 1) whole = 1;
+      const int len = (neg ? 1 : 0) + whole + 1 + d;
+      if (len > w) {
+        // The 0 before the point of a magnitude below 1 is optional.
+        if (n >= kPow10u64[d] || len - 1 > w) {
+          stars(w);
+          return *this;
+        }
+        whole = 0;
+      }
+      char* p = reserve_at_position(static_cast<std::size_t>(w));
+      blank_fill(p, w);
+      const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(n));
+      char* point = p + w - d - 1;
+      char* first = point - whole;
+      // The bytes past the text land in the slack after the record.
+      const std::uint64_t lead = digits >> (8 * (8 - d - whole));  // 8 - d - whole < 8
+      std::memcpy(first, &lead, sizeof lead);
+      const std::uint64_t tail = digits >> (8 * (8 - d));          // 1 <= d <= 7 here
+      std::memcpy(point + 1, &tail, sizeof tail);
+      *point = '.';
+      if (neg) first[-1] = '-';
+      return *this;
+    }
+    if (exact && n < kPow10u64[15]) {
+      const bool neg = std::signbit(value);
+      int whole = decimal_length(n) - d;  // digits before the point
+      if (whole < 1) whole = 1;
+      const int len = (neg ? 1 : 0) + whole + 1 + d;
+      if (len > w) {
+        // The 0 before the point of a magnitude below 1 is optional.
+        if (n >= kPow10u64[d] || len - 1 > w) {
+          stars(w);
+          return *this;
+        }
+        whole = 0;
+      }
+      char* p = reserve_at_position(static_cast<std::size_t>(w));
+      blank_fill(p, w);
+      // The word's bytes past the text land in the slack after the record.
+      const u128 text = fixed_word(n, d) >> (8 * (15 - d - whole));
+      char* first = p + w - (whole + 1 + d);
+      std::memcpy(first, &text, sizeof text);
+      if (neg) first[-1] = '-';
+      return *this;
+    }
+  }
   if (d <= 19) {
     // Exact integer path: n = round(|value| * 10^d), written straight into
     // the record from its last column.
@@ -479,7 +654,7 @@ FixedRecord& FixedRecord::f(double value, int w, int d) {
     int q;
     decompose(value, m, q);
     std::uint64_t n;
-    if (scaled_round(m, q, d, n)) {
+    if (scaled_round_any(m, q, d, n)) {
       const bool neg = std::signbit(value);
       const std::uint64_t scale = kPow10u64[d];
       const std::uint64_t whole = div_pow10(n, d);
