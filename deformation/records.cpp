@@ -485,6 +485,28 @@ void free_real_field(double v, int w, int s, int e, char* out) {
       return;
     }
   }
+  std::uint64_t n;
+  int ex;
+  if (kWordDigits && s == 15 && e == 3 && v != 0.0 && round_significant(v, 16, n, ex)) {
+    // 1P,E24.15 with E+nnn: the 16 digits of n as one word, its first digit
+    // moved before the point.
+    const std::uint64_t hi = n / 100000000;
+    const u128 digits = static_cast<u128>(eight_digits(static_cast<std::uint32_t>(n - hi * 100000000))) << 64 |
+                        eight_digits(static_cast<std::uint32_t>(hi));
+    char* first = out + (w - 22);
+    if (std::signbit(v)) first[-1] = '-';
+    first[0] = static_cast<char>(digits & 0xff);
+    first[1] = '.';
+    const u128 rest = digits >> 8;  // 15 digits and a zero byte, which the E replaces
+    std::memcpy(first + 2, &rest, sizeof rest);
+    const int mag = ex < 0 ? -ex : ex;  // at most 324
+    first[17] = 'E';
+    first[18] = ex < 0 ? '-' : '+';
+    first[19] = static_cast<char>('0' + mag / 100);
+    first[20] = static_cast<char>('0' + mag / 10 % 10);
+    first[21] = static_cast<char>('0' + mag % 10);
+    return;
+  }
   end = format_e1(v, s, e, false, tmp);
   const int len = static_cast<int>(end - tmp);
   std::memcpy(out + (w - len), tmp, static_cast<std::size_t>(len));
