@@ -110,14 +110,16 @@ void korvel(Run& run, const std::vector<std::string>& args) {
   if (!take_name(run, args, 1, s.faults.name, "Need name of faults file")) throw Stop{kFailureStatus, ""};
   if (!take_name(run, args, 2, s.print.name, "Need name of output file")) throw Stop{kFailureStatus, ""};
   {
+    // The option string is a 16-character field: a longer argument is cut,
+    // and a field that is blank asks for an option, whatever comes after it.
     std::string_view arg = args.size() > 3 ? std::string_view(args[3]) : std::string_view();
+    arg = arg.substr(0, 16);
     if (nblen(arg) == 0) {
       run.free.clear().text("Need option.");
       say(run, run.free);
       throw Stop{kFailureStatus, ""};
     }
-    // The option string is a 16-character field: a longer argument is cut.
-    s.option.assign(arg.substr(0, 16));
+    s.option.assign(arg);
     s.option.resize(16, ' ');
   }
 
