@@ -596,6 +596,24 @@ FixedRecord& FixedRecord::i(long long value, int w) {
   return *this;
 }
 
+// Kept inline: it is on the path of every F field of every row.
+[[gnu::always_inline]] inline char* FixedRecord::fixed_field(std::uint64_t n, int d, int w, bool neg, int& whole) {
+  whole = decimal_length(n) - d;  // digits before the point
+  if (whole < 1) whole = 1;
+  const int len = (neg ? 1 : 0) + whole + 1 + d;
+  if (len > w) {
+    // The 0 before the point of a magnitude below 1 is optional.
+    if (n >= kPow10u64[d] || len - 1 > w) {
+      stars(w);
+      return nullptr;
+    }
+    whole = 0;
+  }
+  char* p = reserve_at_position(static_cast<std::size_t>(w));
+  blank_fill(p, w);
+  return p;
+}
+
 FixedRecord& FixedRecord::f(double value, int w, int d) {
   if (w <= 0) return *this;
   if (d < 0) d = 0;
@@ -621,19 +639,9 @@ FixedRecord& FixedRecord::f(double value, int w, int d) {
       // word, stored twice, once for the digits before the point and once,
       // one column further right, for the d digits after it.
       const bool neg = std::signbit(value);
-      int whole = decimal_length(n) - d;  // digits before the point
-      if (whole < 1) whole = 1;
-      const int len = (neg ? 1 : 0) + whole + 1 + d;
-      if (len > w) {
-        // The 0 before the point of a magnitude below 1 is optional.
-        if (n >= kPow10u64[d] || len - 1 > w) {
-          stars(w);
-          return *this;
-        }
-        whole = 0;
-      }
-      char* p = reserve_at_position(static_cast<std::size_t>(w));
-      blank_fill(p, w);
+      int whole;
+      char* p = fixed_field(n, d, w, neg, whole);
+      if (p == nullptr) return *this;
       const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(n));
       char* point = p + w - d - 1;
       char* first = point - whole;
@@ -648,19 +656,9 @@ FixedRecord& FixedRecord::f(double value, int w, int d) {
     }
     if (exact && n < kPow10u64[15]) {
       const bool neg = std::signbit(value);
-      int whole = decimal_length(n) - d;  // digits before the point
-      if (whole < 1) whole = 1;
-      const int len = (neg ? 1 : 0) + whole + 1 + d;
-      if (len > w) {
-        // The 0 before the point of a magnitude below 1 is optional.
-        if (n >= kPow10u64[d] || len - 1 > w) {
-          stars(w);
-          return *this;
-        }
-        whole = 0;
-      }
-      char* p = reserve_at_position(static_cast<std::size_t>(w));
-      blank_fill(p, w);
+      int whole;
+      char* p = fixed_field(n, d, w, neg, whole);
+      if (p == nullptr) return *this;
       // The word's bytes past the text land in the slack after the record.
       const u128 text = fixed_word(n, d) >> (8 * (15 - d - whole));
       char* first = p + w - (whole + 1 + d);

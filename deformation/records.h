@@ -75,6 +75,10 @@ class FixedRecord {
   void place(std::string_view field, int w);  // right-justify in w columns
   void stars(int w);                           // a field of w asterisks
   char* reserve_at_position(std::size_t n);    // pads a pending skip
+  // Lays out an F field of n / 10^d (n >= 0) in w blank columns: gives the
+  // field's first column and the count of digits before the point (0 when
+  // the optional 0 is dropped), or nullptr after writing asterisks.
+  char* fixed_field(std::uint64_t n, int d, int w, bool neg, int& whole);
 
   // buf_ is working storage: only its first len_ characters are the record,
   // so that appending a field is plain stores, not string operations.
