@@ -24,51 +24,36 @@ std::vector<double> sample_values() {
 
 constexpr int kFieldsPerRecord = 8;
 
-void BM_FixedF14_6(benchmark::State& state) {
+// kFieldsPerRecord fields of the sample values a record, each laid down by
+// field(record, value).
+template <class Field>
+void run_fields(benchmark::State& state, Field field) {
   const std::vector<double> v = sample_values();
   korvel::FixedRecord r;
   std::size_t k = 0;
   for (auto _ : state) {
     r.clear();
     for (int n = 0; n < kFieldsPerRecord; ++n) {
-      r.f(v[k], 14, 6).x(1);
+      field(r, v[k]).x(1);
       k = (k + 1) & (v.size() - 1);
     }
     benchmark::DoNotOptimize(r.str().data());
   }
   state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
+}
+
+void BM_FixedF14_6(benchmark::State& state) {
+  run_fields(state, [](korvel::FixedRecord& r, double v) -> korvel::FixedRecord& { return r.f(v, 14, 6); });
 }
 BENCHMARK(BM_FixedF14_6);
 
 void BM_FixedE20_10(benchmark::State& state) {
-  const std::vector<double> v = sample_values();
-  korvel::FixedRecord r;
-  std::size_t k = 0;
-  for (auto _ : state) {
-    r.clear();
-    for (int n = 0; n < kFieldsPerRecord; ++n) {
-      r.e(v[k], 20, 10).x(1);
-      k = (k + 1) & (v.size() - 1);
-    }
-    benchmark::DoNotOptimize(r.str().data());
-  }
-  state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
+  run_fields(state, [](korvel::FixedRecord& r, double v) -> korvel::FixedRecord& { return r.e(v, 20, 10); });
 }
 BENCHMARK(BM_FixedE20_10);
 
 void BM_FixedE13_3(benchmark::State& state) {
-  const std::vector<double> v = sample_values();
-  korvel::FixedRecord r;
-  std::size_t k = 0;
-  for (auto _ : state) {
-    r.clear();
-    for (int n = 0; n < kFieldsPerRecord; ++n) {
-      r.e(v[k], 13, 3).x(1);
-      k = (k + 1) & (v.size() - 1);
-    }
-    benchmark::DoNotOptimize(r.str().data());
-  }
-  state.SetItemsProcessed(state.iterations() * kFieldsPerRecord);
+  run_fields(state, [](korvel::FixedRecord& r, double v) -> korvel::FixedRecord& { return r.e(v, 13, 3); });
 }
 BENCHMARK(BM_FixedE13_3);
 
