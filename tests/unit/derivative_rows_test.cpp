@@ -16,6 +16,7 @@
 #include "derivative_rows.h"
 #include "range.h"
 #include "run.h"
+#include "row_test_fixture.h"
 #include "segment_fixture.h"
 #include "stop.h"
 
@@ -79,29 +80,13 @@ LookGeometry v_card(double le, double ln, double lu) {
   return look;
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing_support::slurp;
 
-class DerivativeRowTest : public ::testing::Test {
+class DerivativeRowTest : public testing_support::RowFileTest {
  protected:
   void SetUp() override {
-    print_path_ = ::testing::TempDir() + "derivative_rows_print_" + std::to_string(::getpid()) + ".txt";
-    console_path_ = ::testing::TempDir() + "derivative_rows_console_" + std::to_string(::getpid()) + ".txt";
-    console_file_ = std::fopen(console_path_.c_str(), "w");
-    ASSERT_NE(console_file_, nullptr);
-    run_.console.attach(fileno(console_file_), "console");
-    ASSERT_EQ(run_.print.open(print_path_), 0);
+    RowFileTest::SetUp();
     worked_example();
-  }
-  void TearDown() override {
-    run_.console.flush();
-    std::fclose(console_file_);
-    std::remove(print_path_.c_str());
-    std::remove(console_path_.c_str());
   }
   void worked_example() {
     run_.segments = {worked_segment()};
@@ -110,14 +95,6 @@ class DerivativeRowTest : public ::testing::Test {
     run_.point.x = 25.0;
     run_.point.y = 40.0;
   }
-  std::string console() {
-    run_.console.flush();
-    return slurp(console_path_);
-  }
-
-  korvel::Run run_;
-  std::string print_path_, console_path_;
-  std::FILE* console_file_ = nullptr;
 };
 
 // The twelve values of a derivative row: each field one blank and 1PE20.10.

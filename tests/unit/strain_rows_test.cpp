@@ -13,6 +13,7 @@
 
 #include "range.h"
 #include "run.h"
+#include "row_test_fixture.h"
 #include "segment_fixture.h"
 #include "stop.h"
 #include "strain_rows.h"
@@ -30,39 +31,10 @@ SegmentTable worked_example() {
           segment(3, 4, 120, 7, 45, 40, 20, -50, 80, 10, 15, 8)};
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing_support::slurp;
 
 // A run whose print file and console go to files of the test.
-class StrainRowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    print_path_ = ::testing::TempDir() + "strain_rows_print_" + std::to_string(::getpid()) + ".txt";
-    console_path_ = ::testing::TempDir() + "strain_rows_console_" + std::to_string(::getpid()) + ".txt";
-    console_file_ = std::fopen(console_path_.c_str(), "w");
-    ASSERT_NE(console_file_, nullptr);
-    run_.console.attach(fileno(console_file_), "console");
-    ASSERT_EQ(run_.print.open(print_path_), 0);
-  }
-  void TearDown() override {
-    run_.console.flush();
-    std::fclose(console_file_);
-    std::remove(print_path_.c_str());
-    std::remove(console_path_.c_str());
-  }
-  std::string console() {
-    run_.console.flush();
-    return slurp(console_path_);
-  }
-
-  korvel::Run run_;
-  std::string print_path_, console_path_;
-  std::FILE* console_file_ = nullptr;
-};
+class StrainRowTest : public testing_support::RowFileTest {};
 
 TEST_F(StrainRowTest, WorkedExampleTwoSegments) {
   run_.segments = worked_example();
