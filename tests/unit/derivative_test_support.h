@@ -89,4 +89,24 @@ inline Segment random_segment(Uniform& u, double dip_min, double dip_max, double
   return s;
 }
 
+// Finds y near d cos(dip) / sin(dip) at which y sin(dip) - d cos(dip) is
+// exactly 0 in double precision, as the kernels compute q, adjusting d by a
+// few units in the last place when no y does.
+inline bool exact_q_zero(double rad, double& y, double& d) {
+  const double s = std::sin(rad), c = std::cos(rad);
+  for (int k = 0; k < 16; ++k) {
+    double yy = d * c / s;
+    for (int i = 0; i < 64; ++i) {
+      const double q = yy * s - d * c;
+      if (q == 0) {
+        y = yy;
+        return true;
+      }
+      yy = std::nextafter(yy, q > 0 ? -INFINITY : INFINITY);
+    }
+    d = std::nextafter(d, INFINITY);
+  }
+  return false;
+}
+
 }  // namespace korvel::derivative_test

@@ -130,26 +130,6 @@ TEST(DipDerivative, NearVerticalDipsStayAccurate) {
   }
 }
 
-// Finds y near d cos(dip) / sin(dip) at which y sin(dip) - d cos(dip) is
-// exactly 0 in double precision, as the kernel computes q, adjusting d by a
-// few units in the last place when no y does.
-bool exact_q_zero(double rad, double& y, double& d) {
-  const double s = std::sin(rad), c = std::cos(rad);
-  for (int k = 0; k < 16; ++k) {
-    double yy = d * c / s;
-    for (int i = 0; i < 64; ++i) {
-      const double q = yy * s - d * c;
-      if (q == 0) {
-        y = yy;
-        return true;
-      }
-      yy = std::nextafter(yy, q > 0 ? -INFINITY : INFINITY);
-    }
-    d = std::nextafter(d, INFINITY);
-  }
-  return false;
-}
-
 // Points abreast of either end of the segment (x exactly 0 or L) and on the
 // line q = 0 where the plane of the segment meets the surface: the formulas
 // divide by zero there although the displacement is smooth; the kernel gives
