@@ -9,10 +9,9 @@ struct Run;
 
 // The six horizontal displacement gradients of the point (x, y) km, summed
 // over the first nseg segments, in the column order of the strain row:
-// SxE, SyE, SxN, SyN, SxZ, SyZ (mm per km). The displacement components are
-// east, north and vertical; the derivative axes are each segment's own: Sx
-// along its strike, Sy along its normal 90 degrees counter-clockwise from
-// strike. pi converts the dips to radians.
+// d uE/dE, d uE/dN, d uN/dE, d uN/dN, d uZ/dE, d uZ/dN (mm per km), the
+// derivatives of the summed east, north and vertical displacement along east
+// and north. pi converts the dips to radians.
 std::array<double, 6> strain_sums(const SegmentTable& segments, int nseg, double pi, double x, double y);
 
 // FORM_STRAIN: the strain row of the current point (run.point) over the

@@ -1,5 +1,5 @@
-// Strain rows: the six horizontal displacement gradients summed over the
-// segments, each along its own segment's strike and normal.
+// Strain rows: the derivatives of the summed east, north and up displacement
+// along east and north.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -36,6 +36,23 @@ using testing_support::slurp;
 // A run whose print file and console go to files of the test.
 class StrainRowTest : public testing_support::RowFileTest {};
 
+// Central differences of the summed map displacement along east and north, in
+// the column order of the strain row.
+std::array<double, 6> central_differences(const SegmentTable& segments, double x, double y) {
+  const double h = 1e-4;
+  const int n = static_cast<int>(segments.size());
+  const auto east_plus = displacement_sum(segments, n, x + h, y);
+  const auto east_minus = displacement_sum(segments, n, x - h, y);
+  const auto north_plus = displacement_sum(segments, n, x, y + h);
+  const auto north_minus = displacement_sum(segments, n, x, y - h);
+  std::array<double, 6> d{};
+  for (int k = 0; k < 3; ++k) {
+    d[2 * k] = (east_plus[k] - east_minus[k]) / (2 * h);
+    d[2 * k + 1] = (north_plus[k] - north_minus[k]) / (2 * h);
+  }
+  return d;
+}
+
 TEST_F(StrainRowTest, WorkedExampleTwoSegments) {
   run_.segments = worked_example();
   run_.point.x = 5.0;
@@ -43,17 +60,22 @@ TEST_F(StrainRowTest, WorkedExampleTwoSegments) {
   run_.point.observed = 123.0;  // neither the observed value nor the label is written
   run_.point.label = "P17";
   form_strain(run_, 2);
-  const std::string expected =
-      "     5.000E+00    -3.000E+00     1.425E+01     1.403E+00    -4.484E+00    -5.115E+00"
-      "     1.010E+01     1.176E+01";
-  EXPECT_EQ(run_.fixed.str(), expected);
-  EXPECT_EQ(run_.fixed.size(), 112u);
+  // d uE/dE is about 4.283 and d uE/dN about 12.030 mm per km at this point.
+  const std::string row(run_.fixed.str());
+  ASSERT_EQ(row.size(), 112u);
+  EXPECT_EQ(row.substr(0, 56), "     5.000E+00    -3.000E+00     4.283E+00     1.203E+01");
   ASSERT_EQ(run_.print.flush(), 0);
-  EXPECT_EQ(slurp(print_path_), expected + "\n");
+  EXPECT_EQ(slurp(print_path_), row + "\n");
 
+  // Every column against central differences of the summed displacement.
+  const std::array<double, 6> want = central_differences(run_.segments, 5.0, -3.0);
+  for (int k = 0; k < 6; ++k) {
+    const double shown = std::stod(row.substr(28 + 14 * static_cast<std::size_t>(k), 14));
+    EXPECT_NEAR(shown, want[k], 5e-4 * std::fabs(want[k])) << "column " << k;
+  }
   const std::array<double, 6> s = strain_sums(run_.segments, 2, kPi, 5.0, -3.0);
-  const double want[6] = {14.249, 1.403, -4.484, -5.115, 10.098, 11.762};  // SxE SyE SxN SyN SxZ SyZ
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(s[k], want[k], 5e-4) << k;
+  EXPECT_NEAR(s[0], 4.283, 5e-4);
+  EXPECT_NEAR(s[1], 12.030, 5e-4);
 }
 
 TEST_F(StrainRowTest, OnlyTheFirstNsegSegmentsCount) {
@@ -74,44 +96,30 @@ TEST_F(StrainRowTest, OnlyTheFirstNsegSegmentsCount) {
   }
 }
 
-// Each segment contributes the derivatives of its own east, north and up
-// displacement along its strike (Sx) and along its normal, 90 degrees
-// counter-clockwise from strike (Sy). The reference takes central
-// differences of the map displacement of each segment alone.
-TEST(StrainSums, DerivativesAlongEachSegmentsAxes) {
+// The six columns are derivatives of the east, north and up displacement of
+// all segments together, along east and north, whatever the strikes; a single
+// segment of strike 90 has its strike along east and its normal along north.
+TEST(StrainSums, DerivativesAlongEastAndNorth) {
   struct Case {
     const char* what;
     SegmentTable segments;
     double x, y;
   } cases[] = {
-      // Strike 90: Sx along east, Sy along north.
       {"strike 90", {segment(-4, 1, 90, 9, 50, 30, 30, 120, -60, 40, 14, 7)}, 2.0, -3.5},
-      // Strike 0: Sx along north, Sy along west.
       {"strike 0", {segment(2, -6, 0, 6, 35, 20, 30, -30, 90, 15, 10, 5)}, -1.0, 4.0},
-      {"worked example", worked_example(), 5.0, -3.0},
+      {"strike 30", {segment(1.5, -2, 30, 10, 60, 30, 30, 100, 200, 300, 20, 12)}, 5.0, -3.0},
       {"vertical, strike 200", {segment(0, 0, 200, 12, 90, 30, 30, 80, 50, 20, 16, 8)}, 3.0, 7.0},
+      {"worked example", worked_example(), 5.0, -3.0},
       {"three strikes",
        {segment(0, 0, 10, 8, 70, 30, 30, 50, 0, 0, 12, 6), segment(5, 5, 250, 11, 25, 30, 30, 0, 70, 0, 9, 9),
         segment(-3, 8, 315, 5, 80, 40, 25, 0, 0, 60, 7, 4)},
        1.25, 2.5},
+      {"opposite strikes, shallow",
+       {segment(-6, -6, 45, 3, 30, 30, 30, 40, 40, 0, 10, 4), segment(6, 6, 225, 3, 30, 30, 30, 40, 40, 0, 10, 4)},
+       0.5, -0.75},
   };
-  const double h = 1e-4;
   for (const Case& c : cases) {
-    std::array<double, 6> want{};
-    for (const Segment& s : c.segments) {
-      const SegmentTable one(1, s);
-      // Unit vectors of the segment's strike and normal in map axes.
-      const double ax = s.sin_s, ay = s.cos_s;    // along strike
-      const double bx = -s.cos_s, by = s.sin_s;   // 90 degrees counter-clockwise
-      const auto plus_x = displacement_sum(one, 1, c.x + h * ax, c.y + h * ay);
-      const auto minus_x = displacement_sum(one, 1, c.x - h * ax, c.y - h * ay);
-      const auto plus_y = displacement_sum(one, 1, c.x + h * bx, c.y + h * by);
-      const auto minus_y = displacement_sum(one, 1, c.x - h * bx, c.y - h * by);
-      for (int k = 0; k < 3; ++k) {
-        want[2 * k] += (plus_x[k] - minus_x[k]) / (2 * h);
-        want[2 * k + 1] += (plus_y[k] - minus_y[k]) / (2 * h);
-      }
-    }
+    const std::array<double, 6> want = central_differences(c.segments, c.x, c.y);
     const std::array<double, 6> got = strain_sums(c.segments, static_cast<int>(c.segments.size()), kPi, c.x, c.y);
     double scale = 0;
     for (double v : want) scale = std::max(scale, std::fabs(v));
