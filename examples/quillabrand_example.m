@@ -1,7 +1,11 @@
-% Writes the spiderweb file of a synthetic cyclone with the quillabrand plug-in (MATLAB, or GNU
-% Octave with quillabrand.mex on the path):
+% Writes the spiderweb file of a synthetic cyclone with the quillabrand plug-in to
+% build/example/cyclone.spw, whatever the working folder. From the project root, after the plug-in
+% is built (bash scripts/quillabrand_example.sh does both):
 %
-%   addpath('path/to/build/spiderweb'); quillabrand_example
+%   octave-cli --no-history examples/quillabrand_example.m
+%
+% When no quillabrand is on the path, the one built in build/spiderweb/ is taken (in MATLAB, add
+% the folder of quillabrand.mexw64 to the path first).
 %
 % A day of hourly steps; the eye moves north-west across a metric grid; on a polar grid of
 % 36 rings by 72 spokes out to 600 km the wind turns counter-clockwise around the eye (northern
@@ -38,6 +42,17 @@ for it = 1:nt
   end
 end
 
+% The project root is the folder above the one of this file.
+root = fileparts(fileparts(mfilename('fullpath')));
+if exist('quillabrand') ~= 3  % no MEX file of that name on the path
+  addpath(fullfile(root, 'build', 'spiderweb'));
+end
+out_dir = fullfile(root, 'build', 'example');
+if ~exist(out_dir, 'dir')
+  mkdir(out_dir);
+end
+file_name = fullfile(out_dir, 'cyclone.spw');
+
 quillabrand(times, x_eye, y_eye, wind_speed, wind_from_direction, p_drop, ...
-            n_rows, n_cols, spw_radius, 'cyclone.spw', '2024-09-01 00:00:00');
-fprintf('wrote cyclone.spw: %d steps of %d x %d values\n', nt, n_rows, n_cols);
+            n_rows, n_cols, spw_radius, file_name, '2024-09-01 00:00:00');
+fprintf('wrote %s: %d steps of %d x %d values\n', file_name, nt, n_rows, n_cols);

@@ -95,10 +95,21 @@ std::int64_t count(const Doubles& v, int a) {
   return static_cast<std::int64_t>(whole);
 }
 
-// Arguments 10 and 11: the whole text of a character array, however long.
+// Arguments 10 and 11: the whole text of a character array, however long. A NUL character is
+// refused: a C text ends at it, so the file would be opened under the name cut at the NUL (another
+// file) and the TIME lines would carry only the start of the reference text. The characters are
+// scanned in the array itself, since the copy that mxGetString makes ends at the first NUL for
+// every reader of it.
 std::string text(const mxArray* const prhs[], int a) {
   const mxArray* array = prhs[a];
   if (!mxIsChar(array)) throw ArgumentError{label(a) + " must be a character array"};
+  const mxChar* chars = mxGetChars(array);
+  const std::size_t n = mxGetNumberOfElements(array);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (chars[k] == 0) {
+      throw ArgumentError{label(a) + " holds a NUL character at position " + std::to_string(k + 1)};
+    }
+  }
   // Room for every character even where the host hands them over in a multi-byte encoding.
   std::string buffer(4 * mxGetNumberOfElements(array) + 1, '\0');
   if (mxGetString(array, buffer.data(), static_cast<mwSize>(buffer.size())) != 0) {

@@ -202,8 +202,10 @@ void format_fixed(char* out, double value, int w, int d) {
     const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
     if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   }  // else |value| * 10^d < 2^80 / 2^128: rounds to 0
-  // A value that rounds to zero carries no sign: "0.00", never "-0.00".
-  const bool minus = negative && q != 0;
+  // Every value below zero keeps its minus sign, also when it rounds to zero (-0.004 gives
+  // "-0.00"): a reader must not take a small negative value for a positive one. Negative zero is
+  // no value below zero and is written as "0.00".
+  const bool minus = negative && (bits << 1) != 0;
   char* p = out + w;
   for (int k = 0; k < d; ++k) {
     *--p = static_cast<char>('0' + q % 10);

@@ -41,10 +41,10 @@ void write_spw_file(std::int64_t nt, std::int64_t n_rows, std::int64_t n_cols, c
 // F w.d (d <= 8): the value rounded to d decimals, right-justified, a minus sign when negative and
 // a 0 before the point when the magnitude is below 1. A value exactly halfway between two values of
 // d decimals (possible only for binary fractions such as 0.125) goes to the even last digit. A value
-// that rounds to zero is written without a sign: -0.0 and -0.001 both give 0.00 in F9.2. NaN is
-// written as "NaN", +infinity as "Infinity" and -infinity as "-Infinity", right-justified, the same
-// texts as the deformation program's print file. A value or text that does not fit fills the field
-// with asterisks.
+// below zero keeps its sign also when it rounds to zero (-0.001 gives -0.00 in F9.2); negative zero
+// is written without a sign (0.00). NaN is written as "NaN", +infinity as "Infinity" and -infinity
+// as "-Infinity", right-justified, the same texts as the deformation program's print file. A value
+// or text that does not fit fills the field with asterisks.
 void format_fixed(char* out, double value, int w, int d);
 
 // I w: the integer right-justified, a minus sign when negative, asterisks when it does not fit.

@@ -20,6 +20,8 @@ typedef size_t mwSize; /* element counts and dimensions */
 
 typedef struct mxArray_tag mxArray; /* opaque array handle */
 
+typedef char mxChar; /* one element of a character array (a byte of UTF-8 text, as in Octave) */
+
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 /* The array classes the tests use. */
@@ -38,6 +40,7 @@ mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classid
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity flag);
 mxArray* mxCreateDoubleScalar(double value);
 mxArray* mxCreateString(const char* str); /* 1-by-strlen(str) character array */
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims); /* filled with NUL characters */
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag);
 void mxDestroyArray(mxArray* pm);
 
@@ -50,6 +53,10 @@ bool mxIsChar(const mxArray* pm);
 
 /* Real part of a double array, in column-major element order; NULL when it is empty. */
 double* mxGetPr(const mxArray* pm);
+
+/* The elements of a character array, in column-major order; NULL for other arrays or when it is
+ * empty. */
+mxChar* mxGetChars(const mxArray* pm);
 
 /* Copies a character array into str as a NUL-terminated text of at most strlen-1 characters.
  * Returns 0 on success, 1 when pm is not a character array or the text does not fit (the part

@@ -91,6 +91,10 @@ mxArray* mxCreateString(const char* str) {
   return a;
 }
 
+mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims) {
+  return mxCreateNumericArray(ndim, dims, mxCHAR_CLASS, mxREAL);
+}
+
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag) {
   return make(mxDOUBLE_CLASS, {m, n}, nzmax == 0 ? 1 : nzmax, flag == mxCOMPLEX, true);
 }
@@ -104,6 +108,10 @@ bool mxIsSparse(const mxArray* pm) { return pm->sparse; }
 bool mxIsChar(const mxArray* pm) { return pm->class_id == mxCHAR_CLASS; }
 
 double* mxGetPr(const mxArray* pm) { return pm->real.get(); }
+
+mxChar* mxGetChars(const mxArray* pm) {
+  return pm->class_id == mxCHAR_CLASS ? reinterpret_cast<mxChar*>(pm->raw.get()) : nullptr;
+}
 
 int mxGetString(const mxArray* pm, char* str, mwSize strlen) {
   if (pm->class_id != mxCHAR_CLASS || strlen == 0) return 1;

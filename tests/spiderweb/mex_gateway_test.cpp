@@ -1,6 +1,7 @@
 // The gateway called as a host would call it, through our MEX stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,13 @@ Array doubles(const std::vector<mwSize>& dims, const double* values) {
 Array column(const double* values, std::size_t n) { return doubles({n, 1}, values); }
 Array scalar(double value) { return Array(mxCreateDoubleScalar(value)); }
 Array text(const std::string& s) { return Array(mxCreateString(s.c_str())); }
+// A 1-by-n character array of every character of s, NUL characters included.
+Array chars(const std::string& s) {
+  const mwSize dims[] = {1, s.size()};
+  Array a(mxCreateCharArray(2, dims));
+  std::copy(s.begin(), s.end(), mxGetChars(a.get()));
+  return a;
+}
 Array of_class(mxClassID id, mwSize n) {
   const mwSize dims[] = {n, 1};
   return Array(mxCreateNumericArray(2, dims, id, mxREAL));
@@ -164,13 +172,16 @@ TEST(MexGateway, LongTexts) {
 TEST(MexGateway, MisuseIsReported) {
   ScratchDir dir;
   const std::string path = dir.file("never.spw");
+  const std::string nul(1, '\0');
+  const std::string after_path = std::to_string(path.size() + 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const double values[13] = {};
   struct Case {
     const char* what;
     std::function<void(Call&)> change;
-    const char* message;
+    std::string message;
+    bool whole = false;  // the whole message, not only its beginning
   };
   const Case cases[] = {
       {"ten arguments", [](Call& c) { c.nrhs = 10; },
@@ -230,6 +241,17 @@ TEST(MexGateway, MisuseIsReported) {
          c.args[5] = column(values, 1);
        }, "argument 6 (p_drop) holds 1 values, fewer than the 2 needed for the eye's pressure drop "
           "of each time step"},
+      // A NUL anywhere in a text: cut there, the name would be another file's.
+      {"NUL inside file_name", [&](Call& c) { c.args[9] = chars(path + nul + ".new"); },
+       "argument 10 (file_name) holds a NUL character at position " + after_path, true},
+      {"NUL ending file_name", [&](Call& c) { c.args[9] = chars(path + nul + "  "); },
+       "argument 10 (file_name) holds a NUL character at position " + after_path, true},
+      {"NUL first in file_name", [&](Call& c) { c.args[9] = chars(nul + path); },
+       "argument 10 (file_name) holds a NUL character at position 1", true},
+      {"NUL inside reference_time", [&](Call& c) { c.args[10] = chars("2024-09-01" + nul + " 00:00"); },
+       "argument 11 (reference_time) holds a NUL character at position 11", true},
+      {"NUL alone as reference_time", [&](Call& c) { c.args[10] = chars(nul); },
+       "argument 11 (reference_time) holds a NUL character at position 1", true},
   };
   for (const Case& c : cases) {
     Call call(path);
@@ -239,9 +261,14 @@ TEST(MexGateway, MisuseIsReported) {
       ADD_FAILURE() << c.what << ": no error";
     } catch (const HostError& e) {
       EXPECT_EQ(e.id(), "quillabrand:args") << c.what;
-      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << c.what << ": " << e.what();
+      if (c.whole) {
+        EXPECT_EQ(e.what(), c.message) << c.what;
+      } else {
+        EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << c.what << ": " << e.what();
+      }
     }
     EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.what;
   }
 }
 

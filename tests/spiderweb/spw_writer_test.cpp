@@ -46,7 +46,12 @@ TEST(SpwFields, FixedForms) {
   const Case cases[] = {
       {0.0, 9, 2, "     0.00"},
       {-0.0, 9, 2, "     0.00"},          // negative zero has no sign
-      {-0.001, 9, 2, "     0.00"},        // nor a value that rounds to zero
+      {-0.001, 9, 2, "    -0.00"},        // a value below zero keeps its sign
+      {-0.004, 9, 2, "    -0.00"},
+      {-0.04, 10, 1, "      -0.0"},
+      {-0.00004, 14, 4, "       -0.0000"},
+      {-0.001, 4, 2, "****"},             // "-0.00" is one column too wide
+      {-0.0, 4, 2, "0.00"},
       {-0.005, 9, 2, "    -0.01"},        // stored just beyond -0.005
       {0.5, 9, 2, "     0.50"},           // a 0 before the point
       {0.125, 9, 2, "     0.12"},         // exactly halfway: to the even digit
@@ -68,7 +73,7 @@ TEST(SpwFields, FixedForms) {
       {-inf, 14, 4, "     -Infinity"},
       {-inf, 8, 2, "********"},           // the word does not fit either
       {4.9e-324, 9, 2, "     0.00"},      // subnormal
-      {-4.9e-324, 9, 2, "     0.00"},
+      {-4.9e-324, 9, 2, "    -0.00"},
       {2500.25, 10, 1, "    2500.2"},
       {2400.75, 10, 1, "    2400.8"},
       {0.05, 10, 1, "       0.1"},        // stored just above 0.05
@@ -103,7 +108,7 @@ TEST(SpwFields, FixedAgreesWithStandardConversion) {
       char text[400];
       const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, form[1]);
       std::string s(text, r.ptr);
-      if (s.find_first_not_of("-0.") == std::string::npos) s = s.substr(s[0] == '-' ? 1 : 0);
+      if (value == 0.0 && s[0] == '-') s = s.substr(1);  // negative zero: no sign
       const std::size_t w = static_cast<std::size_t>(form[0]);
       const std::string field = s.size() > w ? std::string(w, '*') : std::string(w - s.size(), ' ') + s;
       ASSERT_EQ(fixed(value, form[0], form[1]), field) << value;
@@ -187,6 +192,38 @@ TEST(SpwFile, EmptyStepsRowsAndColumns) {
     // the eye's pressure drop of each step is read.
     write_spw_file(c.nt, c.n_rows, c.n_cols, times, x, y, nullptr, nullptr, p, path, "   ", -0.1);
     EXPECT_EQ(read_file(path), c.text) << "null grids: " << c.nt << " " << c.n_rows << " " << c.n_cols;
+  }
+}
+
+// Every F field of the file (the radius, time and eye pressure drop in F10.1, the eye position in
+// F14.4, the grid values in F9.2) keeps the minus sign of a value below zero that rounds to zero;
+// negative zero is written without a sign. One step of one row and one column, every input the
+// same value.
+TEST(SpwFile, SignOfValuesThatRoundToZero) {
+  ScratchDir dir;
+  struct Case {
+    double value;
+    const char *f10_1, *f14_4, *f9_2;
+  };
+  const Case cases[] = {
+      {-0.00004, "      -0.0", "       -0.0000", "    -0.00"},
+      {-0.004, "      -0.0", "       -0.0040", "    -0.00"},
+      {-0.04, "      -0.0", "       -0.0400", "    -0.04"},
+      {-4.9e-324, "      -0.0", "       -0.0000", "    -0.00"},  // the smallest subnormal
+      {-0.0, "       0.0", "        0.0000", "     0.00"},
+      {0.0, "       0.0", "        0.0000", "     0.00"},
+      {0.00004, "       0.0", "        0.0000", "     0.00"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file("signs.spw");
+    const double v[] = {c.value};
+    write_spw_file(1, 1, 1, v, v, v, v, v, v, path, "ref", c.value);
+    const std::string grid_line = std::string(c.f9_2) + "\n";
+    const std::string expected = header("   1", "   1", c.f10_1) + "TIME           = " + c.f10_1 +
+                                 " minutes since ref +00:00\n" + "x_spw_eye      = " + c.f14_4 +
+                                 "\ny_spw_eye      = " + c.f14_4 + "\np_drop_spw_eye = " + c.f10_1 +
+                                 "\n" + grid_line + grid_line + grid_line;
+    EXPECT_EQ(read_file(path), expected) << c.value;
   }
 }
 

@@ -29,16 +29,40 @@ function check_file(path, expected, what)
   check(strcmp(file_text(path), expected), [what ': ' path]);
 end
 
+% The header block of a file of one row and one column, with the radius field given as text.
+function text = header_1x1(radius)
+  text = ["FileVersion    = 1.03\n" ...
+          "filetype       = meteo_on_spiderweb_grid\n" ...
+          "NODATA_value   = -999.000\n" ...
+          "n_cols         =    1\n" ...
+          "n_rows         =    1\n" ...
+          "grid_unit      = m\n" ...
+          "spw_radius     = " radius "\n" ...
+          "spw_rad_unit   = m\n" ...
+          "n_quantity     = 3\n" ...
+          "quantity1      = wind_speed\n" ...
+          "quantity2      = wind_from_direction\n" ...
+          "quantity3      = p_drop\n" ...
+          "unit1          = m s-1\n" ...
+          "unit2          = degree\n" ...
+          "unit3          = Pa\n"];
+end
+
 % Calls quillabrand with the arguments in the cell array a, expecting the error id and a message
-% that begins with message (after the host's "quillabrand: " prefix), and no file at path.
-function check_error(a, id, message, path, what)
+% that begins with message (after the host's "quillabrand: " prefix; the whole message when whole
+% is given and true), and no file at path.
+function check_error(a, id, message, path, what, whole)
   if exist(path, 'file'), delete(path); end
   try
     quillabrand(a{:});
     check(false, [what ': no error']);
   catch err
     text = regexprep(err.message, '^quillabrand: ', '');
-    ok = strcmp(err.identifier, id) && strncmp(text, message, length(message));
+    if nargin > 5 && whole
+      ok = strcmp(err.identifier, id) && strcmp(text, message);
+    else
+      ok = strcmp(err.identifier, id) && strncmp(text, message, length(message));
+    end
     check(ok, sprintf('%s: got %s "%s"', what, err.identifier, err.message));
   end
   check(~exist(path, 'file'), [what ': a file was written']);
@@ -125,6 +149,27 @@ a = good; a{10} = path; a{11} = 'Zürich 2024-09-01 00:00:00';
 quillabrand(a{:});
 check_file(path, strrep(basic, '2024-09-01 00:00:00', 'Zürich 2024-09-01 00:00:00'), 'UTF-8 text');
 
+% Every F field (radius, time and eye pressure drop F10.1, eye position F14.4, grid values F9.2)
+% keeps the minus sign of a value below zero that rounds to zero; negative zero has no sign.
+% One step of one row and one column, every input the same value.
+signs = {-0.00004,  '      -0.0', '       -0.0000', '    -0.00';
+         -0.004,    '      -0.0', '       -0.0040', '    -0.00';
+         -0.04,     '      -0.0', '       -0.0400', '    -0.04';
+         -4.9e-324, '      -0.0', '       -0.0000', '    -0.00';
+         -0,        '       0.0', '        0.0000', '     0.00';
+         0.00004,   '       0.0', '        0.0000', '     0.00'};
+path = fullfile(out_dir, 'signs.spw');
+for k = 1:rows(signs)
+  [v, f10, f14, f9] = signs{k, :};
+  quillabrand(v, v, v, v, v, v, 1, 1, v, path, 'ref');
+  expected = [header_1x1(f10) ...
+              'TIME           = ' f10 ' minutes since ref +00:00' "\n" ...
+              'x_spw_eye      = ' f14 "\n" 'y_spw_eye      = ' f14 "\n" ...
+              'p_drop_spw_eye = ' f10 "\n" f9 "\n" f9 "\n" f9 "\n"];
+  check_file(path, expected, sprintf('sign of %g', v));
+end
+check(signbit(signs{5, 1}), 'the table holds a negative zero');
+
 % Misuse: an error under quillabrand:args naming the argument, and no file.
 path = fullfile(out_dir, 'never.spw');
 a = good; a{10} = path;
@@ -162,6 +207,21 @@ b = a; b{8} = 10000;
 check_error(b, 'quillabrand:args', 'argument 8 (n_cols) is 10000: a count must lie between -999 and 9999', path, 'n_cols above 9999');
 b = a; b{7} = [];
 check_error(b, 'quillabrand:args', 'argument 7 (n_rows) is empty', path, 'empty n_rows');
+% A NUL anywhere in a text is refused: cut at the NUL, the name would be another file's.
+listing = dir(out_dir);
+names_before = sort({listing.name});
+victim = fullfile(out_dir, 'victim.spw');
+nul_at = sprintf('holds a NUL character at position %d', length(victim) + 1);
+b = a; b{10} = [victim char(0) '.new'];
+check_error(b, 'quillabrand:args', ['argument 10 (file_name) ' nul_at], victim, 'NUL inside file_name', true);
+b = a; b{10} = [victim char(0) '  '];
+check_error(b, 'quillabrand:args', ['argument 10 (file_name) ' nul_at], victim, 'NUL ending file_name', true);
+b = a; b{11} = ['2024-09-01' char(0) ' 00:00'];
+check_error(b, 'quillabrand:args', 'argument 11 (reference_time) holds a NUL character at position 11', path, 'NUL inside reference_time', true);
+b = a; b{11} = char(0);
+check_error(b, 'quillabrand:args', 'argument 11 (reference_time) holds a NUL character at position 1', path, 'NUL alone as reference_time', true);
+listing = dir(out_dir);
+check(isequal(sort({listing.name}), names_before), 'NUL texts: the output folder is unchanged');
 
 % Files that cannot be opened or written: an error naming the file and the system's reason.
 path = fullfile(out_dir, 'no_such_folder', 'x.spw');
