@@ -58,12 +58,31 @@ mxArray* double_array(FuzzedDataProvider& in, bool count) {
   return a;
 }
 
-// The file name: the input's text without slashes, in the scratch folder.
+// A 1-by-n character array holding the text, NUL characters included.
+mxArray* char_array(const std::string& text) {
+  const mwSize dims[2] = {1, static_cast<mwSize>(text.size())};
+  mxArray* a = mxCreateCharArray(2, dims);
+  if (!text.empty()) std::memcpy(mxGetChars(a), text.data(), text.size());
+  return a;
+}
+
+// Set when the file name or the reference time holds a NUL character: the
+// call must be refused.
+bool text_with_nul = false;
+
+mxArray* text_argument(const std::string& text, int index) {
+  if (index <= 10 && text.find('\0') != std::string::npos) text_with_nul = true;
+  return char_array(text);
+}
+
+// The file name: the input's text without slashes, in the scratch folder. Its
+// NUL characters are mostly dropped too, now and then kept.
 std::string file_name(FuzzedDataProvider& in) {
+  const bool keep_nul = in.ConsumeIntegralInRange(0, 7) == 0;
   std::string name = in.ConsumeRandomLengthString(24);
   std::string clean;
   for (char c : name)
-    if (c != '/' && c != '\0') clean += c;
+    if (c != '/' && (c != '\0' || keep_nul)) clean += c;
   return korvel_fuzz::ScratchDir::get().path() + "/" + clean;
 }
 
@@ -73,8 +92,8 @@ mxArray* argument(FuzzedDataProvider& in, int index) {
   // Mostly the class the argument needs; now and then another one.
   if (kind < 7) {
     if (!text) return double_array(in, index == 6 || index == 7);
-    if (index == 9) return mxCreateString(file_name(in).c_str());
-    return mxCreateString(in.ConsumeRandomLengthString(40).c_str());
+    if (index == 9) return text_argument(file_name(in), index);
+    return text_argument(in.ConsumeRandomLengthString(40), index);
   }
   if (kind == 7) {
     const mwSize m = in.ConsumeIntegralInRange<mwSize>(0, 4), n = in.ConsumeIntegralInRange<mwSize>(0, 4);
@@ -93,6 +112,7 @@ mxArray* argument(FuzzedDataProvider& in, int index) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   korvel_fuzz::ScratchDir::get().clear();
+  text_with_nul = false;
   const int nrhs = in.ConsumeBool() ? 11 : in.ConsumeIntegralInRange(0, 12);
   std::vector<mxArray*> args;
   for (int k = 0; k < nrhs; ++k) args.push_back(argument(in, k));
@@ -112,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     // A call that raised nothing wrote its file.
     check(nrhs >= 11, "a call with fewer than 11 arguments succeeded");
+    check(!text_with_nul, "a text with a NUL character was taken");
     char name[256];
     check(mxGetString(args[9], name, sizeof name) == 0, "file name");
     std::string path = name;
