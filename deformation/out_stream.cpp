@@ -79,12 +79,10 @@ int OutStream::open_staged(const std::string& path) {
   std::string private_name = target.substr(0, base) + "." + target.substr(base, kPrivateBase) + ".korvel-XXXXXX";
   const int fd = ::mkostemp(private_name.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  if (::fchmod(fd, mode) != 0) {
-    const int e = errno;
-    ::close(fd);
-    ::unlink(private_name.c_str());
-    return e;
-  }
+  // mkostemp makes the file private to its owner; it gets the permissions the
+  // file would have had in place. A file system without permissions refuses
+  // the change, and the file is written all the same.
+  ::fchmod(fd, mode);
   fd_ = fd;
   owned_ = true;
   staged_ = std::move(private_name);

@@ -46,6 +46,17 @@ mode_t mode_of(const std::string& path) {
   return st.st_mode & 0777;
 }
 
+// Writes `text` as the whole new content of `path`; true when it went through
+// a private file.
+bool write_whole(const std::string& path, const std::string& text) {
+  OutStream out;
+  EXPECT_EQ(out.open_staged(path), 0) << path;
+  const bool staged = out.staged();
+  EXPECT_EQ(out.write(text), 0);
+  EXPECT_EQ(out.close(), 0);
+  return staged;
+}
+
 TEST(StagedOutput, NewFileAppearsOnlyWhenClosed) {
   TempDir dir;
   const std::string path = dir.file("new.prt");
@@ -146,26 +157,14 @@ TEST(StagedOutput, LinksKeepLeadingToTheFile) {
   const std::string file = dir.write("data.prt", "former\n");
   const std::string link = dir.file("link.prt");
   fs::create_symlink("data.prt", link);
-  {
-    OutStream out;
-    ASSERT_EQ(out.open_staged(link), 0);
-    EXPECT_TRUE(out.staged());
-    ASSERT_EQ(out.write("through the link\n"), 0);
-    ASSERT_EQ(out.close(), 0);
-  }
+  EXPECT_TRUE(write_whole(link, "through the link\n"));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "data.prt");
   EXPECT_EQ(slurp(file), "through the link\n");
 
   const std::string dangling = dir.file("dangling.prt");
   fs::create_symlink("made.prt", dangling);
-  {
-    OutStream out;
-    ASSERT_EQ(out.open_staged(dangling), 0);
-    EXPECT_FALSE(out.staged());
-    ASSERT_EQ(out.write("made through the link\n"), 0);
-    ASSERT_EQ(out.close(), 0);
-  }
+  EXPECT_FALSE(write_whole(dangling, "made through the link\n"));
   EXPECT_TRUE(fs::is_symlink(dangling));
   EXPECT_EQ(slurp(dir.file("made.prt")), "made through the link\n");
   EXPECT_EQ(entries(dir.file("")), (std::vector<std::string>{"dangling.prt", "data.prt", "link.prt", "made.prt"}));
@@ -179,13 +178,7 @@ TEST(StagedOutput, DevicesAndPipesAreWrittenThrough) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  {
-    OutStream out;
-    ASSERT_EQ(out.open_staged(fifo), 0);
-    EXPECT_FALSE(out.staged());
-    ASSERT_EQ(out.write("through the pipe\n"), 0);
-    ASSERT_EQ(out.close(), 0);
-  }
+  EXPECT_FALSE(write_whole(fifo, "through the pipe\n"));
   char got[64] = {};
   EXPECT_EQ(::read(reader, got, sizeof got), 17);
   EXPECT_EQ(std::string(got), "through the pipe\n");
