@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 #include "range.h"
@@ -49,13 +48,6 @@ std::string name_after_card(std::string_view line) {
   return std::string(rest.substr(0, static_cast<std::size_t>(trimlen(rest))));
 }
 
-// True when both names lead to one existing file (same device and inode).
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // The console records of a failed operation on a file (the message, the name
 // field, the system's text), then the stop.
 [[noreturn]] void stop_file_failure(Run& run, const char* message, const std::string& name, int status,
@@ -75,21 +67,33 @@ void throw_if(std::optional<Stop> stop) {
 
 // Opens the grid field file. It is created or replaced, so it must not be one
 // of the files this run reads or writes: the points, faults and print files,
-// and for an RGF grid the grid file and the depth file.
+// for an RGF grid the grid file and the depth file, and the grid and depth
+// files of earlier cards, whatever name, link or path leads to them. It is
+// written under a private name and put in place when write_grid_field closes
+// it, so that a stop or a failed write leaves the former file as it was.
 void open_grid_field(Run& run, OutStream& out, const std::string& name,
                      std::initializer_list<const std::string*> card_files) {
   const RunSettings& s = run.settings;
-  bool clash = same_file(name, s.points.name) || same_file(name, s.faults.name) ||
-               same_file(name, s.print.name);
-  for (const std::string* f : card_files) clash = clash || same_file(name, *f);
-  if (clash) {
+  const FileTarget target = file_target(name);
+  bool clash = false;
+  for (const std::string* f : {&s.points.name, &s.faults.name, &s.print.name}) {
+    clash = clash || same_target(target, file_target(*f));
+  }
+  for (const std::string* f : card_files) clash = clash || same_target(target, file_target(*f));
+  const InputFile* earlier = clash ? nullptr : input_replaced_by(run, name);
+  if (clash || earlier != nullptr) {
     run.free.clear().text("Error opening file: ").text(name_field(name));
     say(run, run.free);
-    run.free.clear().text("The grid field file is a file of this run: it is left as it is.");
+    if (clash) {
+      run.free.clear().text("The grid field file is a file of this run: it is left as it is.");
+    } else {
+      run.free.clear().text(std::string("The grid field file is the ") + earlier->role + " " + earlier->name +
+                            " of this run: it is left as it is.");
+    }
     say(run, run.free);
     throw Stop{kFailureStatus, "Could not open grid field file: " + name};
   }
-  if (int e = out.open(name)) stop_file_failure(run, "Error opening file: ", name, e, "Could not open grid field file: ");
+  if (int e = out.open_staged(name)) stop_file_failure(run, "Error opening file: ", name, e, "Could not open grid field file: ");
 }
 
 // One grid point through slot 1 of the point buffer and the range row (with
@@ -201,6 +205,7 @@ void rgf_grid(Run& run, int nseg) {
 
   LineReader grid;
   int mmax = 0, nmax = 0;
+  note_input(run, grid_name, "grid file");
   throw_if(open_rgf(grid, grid_name, mmax, nmax));
   // Computed in 64 bits: mmax + 1 of the largest 32-bit mmax does not overflow.
   const long long mdim = mmax + 1LL, ndim = nmax + 1LL;
@@ -235,6 +240,7 @@ void rgf_grid(Run& run, int nseg) {
       throw Stop{kFailureStatus, ""};
     }
     throw_if(allocate_grid_array(dep, mdim, ndim));
+    note_input(run, depth_name, "depth file");
     read_depth_file(run, depth_name, dep, mdim, ndim);
   } else {
     run.fixed.clear().a("*** Depth/mask file for the grid file:").a(grid_name).a(" not specified");

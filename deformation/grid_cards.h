@@ -28,8 +28,9 @@ std::string grid_field_name(const std::string& grid_name);
 // (mdim per record, ndim records, first index fastest; at least mdim x ndim
 // of them, std::invalid_argument otherwise) as double-precision
 // free-format items, blocks 2 and 3 the same shape of single-precision zeros;
-// then closes `out`. A write or close that fails is reported on the console,
-// naming the file, and ends the run with the failure status.
+// then closes `out` (which puts a staged file in place). A write or close
+// that fails is reported on the console, naming the file, and ends the run
+// with the failure status.
 void write_grid_field(Run& run, OutStream& out, std::span<const double> values, long long mdim,
                       long long ndim);
 

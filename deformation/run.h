@@ -3,6 +3,7 @@
 // place and passed by reference, so that each routine can be tested alone.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "faults.h"
 #include "out_stream.h"
@@ -58,6 +59,15 @@ struct PointExtent {
   }
 };
 
+// A file that the run reads (the points and faults files, the grid and depth
+// files of the grid cards): the name it was given by and the file it leads
+// to. No print file or grid field file may replace one of them.
+struct InputFile {
+  std::string name;
+  const char* role;  // "points file", "faults file", "grid file", "depth file"
+  FileTarget target;
+};
+
 struct Run {
   RunSettings settings;
   OutStream console;
@@ -70,6 +80,7 @@ struct Run {
   PointBuffer point;
   PointExtent extent;
   bool first_row_written = false;
+  std::vector<InputFile> inputs;  // every file read so far, in the order first read
 
   // Projection state of the points file: the UTM origin (m) and central
   // meridian (degrees) of the last "Z" card.
@@ -81,6 +92,11 @@ struct Run {
   std::string scratch;
 };
 
+struct IoFailure;
+// The fatal diagnostic of a console that cannot be written: it names standard
+// output and the system's reason.
+IoFailure console_failure(int error);
+
 // Console output. A console write that fails ends the run with a fatal
 // diagnostic (IoFailure): no routine reports it itself.
 void say(Run& run, std::string_view text);
@@ -88,6 +104,12 @@ void say(Run& run, const FixedRecord& record);   // the record and a line end
 void say(Run& run, const FreeRecord& record);    // its lines
 // FERROR: the system's text for the failed operation, as one free-format record.
 void say_ferror(Run& run, int status);
+
+// Records a file that the run is about to read (a name that leads to no file
+// is not recorded: nothing can destroy it).
+void note_input(Run& run, const std::string& name, const char* role);
+// The file of run.inputs that writing `name` would replace, or nullptr.
+const InputFile* input_replaced_by(const Run& run, const std::string& name);
 
 // The name field of an error record: the name blank-padded to 80 characters
 // (a longer name is shown whole).

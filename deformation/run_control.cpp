@@ -1,10 +1,9 @@
 #include "run_control.h"
 
 #include <cerrno>
-#include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "faults.h"
@@ -54,13 +53,55 @@ RunOptions find_keywords(std::string_view option) {
   throw Stop{kFailureStatus, stop_text};
 }
 
-// True when `name` names an existing file that is `other` itself (the same
-// device and inode), whatever path leads to it.
-bool same_file(const std::string& name, const std::string& other) {
-  struct stat a, b;
-  if (::stat(name.c_str(), &a) != 0 || ::stat(other.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Closes the print file and puts it in place, unless that would replace a
+// file the run has read (a grid or depth file of a card, by whatever name,
+// link or path): that file then keeps every byte, and the print file's former
+// content stays as it was.
+void close_print(Run& run) {
+  FileSlot& p = run.settings.print;
+  if (const InputFile* in = input_replaced_by(run, p.name)) {
+    run.print.discard();
+    run.free.clear().text("Error closing file: ").text(name_field(p.name));
+    say(run, run.free);
+    run.free.clear().text(std::string("The output file is the ") + in->role + " " + in->name +
+                          " of this run: it is left as it is.");
+    say(run, run.free);
+    throw Stop{kFailureStatus, "Could not close output file."};
+  }
+  p.status = run.print.close();
+  if (p.status != 0) {
+    run.free.clear().text("Error closing file: ").text(name_field(p.name));
+    say(run, run.free);
+    say_ferror(run, p.status);
+    throw Stop{kFailureStatus, "Could not close output file."};
+  }
 }
+
+// How the run ends: the status of the first failure, and the lines for
+// standard error in the order the failures came.
+struct RunEnd {
+  int status = 0;
+  std::string err_text;
+  bool console_reported = false;  // the console's failure is on err_text already
+
+  void fail(int s, const std::string& text) {
+    if (status == 0) status = s;
+    if (!text.empty()) err_text += text + "\n";
+  }
+  template <class Step>
+  void guard(Step&& step) {
+    try {
+      step();
+    } catch (const Stop& stop) {
+      fail(stop.status, stop.text);
+    } catch (const IoFailure& failure) {
+      fail(failure.status, console_reported ? std::string() : failure.diagnostic);
+      console_reported = true;
+    } catch (const std::bad_alloc&) {
+      fail(2, "korvel_init: out of memory");
+    }
+  }
+};
 
 void write_header(Run& run, const char* const* labels, std::size_t n, int width) {
   run.fixed.clear().lit("*");
@@ -138,15 +179,19 @@ void korvel(Run& run, const std::vector<std::string>& args) {
   s.faults.status = run.faults_file.open(s.faults.name);
   if (s.faults.status != 0) stop_open_failure(run, s.faults.name, s.faults.status, "Could not open faults file.", false);
 
+  note_input(run, s.points.name, "points file");
+  note_input(run, s.faults.name, "faults file");
   // The print file is created or replaced: it must not be one of the inputs.
-  if (same_file(s.print.name, s.points.name) || same_file(s.print.name, s.faults.name)) {
+  // It is written under a private name and put in place when it is closed
+  // (close_print), so that nothing the run reads later is lost either.
+  if (input_replaced_by(run, s.print.name) != nullptr) {
     run.free.clear().text("Error opening file: ").text(name_field(s.print.name)).text(s.option);
     say(run, run.free);
     run.free.clear().text("The output file is an input file of this run: it is left as it is.");
     say(run, run.free);
     throw Stop{kFailureStatus, "Could not open output file."};
   }
-  s.print.status = run.print.open(s.print.name);
+  s.print.status = run.print.open_staged(s.print.name);
   if (s.print.status != 0) stop_open_failure(run, s.print.name, s.print.status, "Could not open output file.", true);
 
   // The three echo lines go to the print file, then to the console.
@@ -170,36 +215,32 @@ void korvel(Run& run, const std::vector<std::string>& args) {
   run.fixed.clear().a("Number of ground points read in: ").x(1).i(npts, 7);
   say(run, run.fixed);
 
-  s.print.status = run.print.close();
-  if (s.print.status != 0) {
-    run.free.clear().text("Error closing file: ").text(name_field(s.print.name));
-    say(run, run.free);
-    say_ferror(run, s.print.status);
-    throw Stop{kFailureStatus, "Could not close output file."};
-  }
+  close_print(run);
 }
 
 int korvel_main(const std::vector<std::string>& args, int out_fd, int err_fd) {
   Run run;
   run.console.attach(out_fd, "standard output");
-  int status = 0;
-  std::string err_text;
-  try {
-    korvel(run, args);
-  } catch (const Stop& stop) {
-    status = stop.status;
-    if (!stop.text.empty()) err_text = stop.text + "\n";
-  } catch (const IoFailure& failure) {
-    status = failure.status;
-    err_text = failure.diagnostic + "\n";
-  } catch (const std::bad_alloc&) {
-    status = 2;
-    err_text = "korvel_init: out of memory\n";
+  RunEnd end;
+  end.guard([&] { korvel(run, args); });
+  // After a stop the print file keeps what the run wrote and is put in place
+  // as at the end of a run; one whose writing failed (reported by the row
+  // writer) is dropped, and its former content stays.
+  if (run.print.is_open()) {
+    end.guard([&] {
+      if (run.print.error() != 0) {
+        run.print.discard();
+      } else {
+        close_print(run);
+      }
+    });
   }
-  if (int e = run.console.flush(); e != 0 && status == 0) {
-    status = 2;
-    err_text += "korvel_init: write error on standard output: " + std::string(std::strerror(e)) + "\n";
+  // Every end, a stop too, reports a console that could not be written.
+  if (int e = run.console.flush(); e != 0 && !end.console_reported) {
+    const IoFailure failure = console_failure(e);
+    end.fail(failure.status, failure.diagnostic);
   }
+  const std::string& err_text = end.err_text;
   for (std::size_t done = 0; done < err_text.size();) {
     ssize_t n = ::write(err_fd, err_text.data() + done, err_text.size() - done);
     if (n < 0) {
@@ -208,7 +249,7 @@ int korvel_main(const std::vector<std::string>& args, int out_fd, int err_fd) {
     }
     done += static_cast<std::size_t>(n);
   }
-  return status;
+  return end.status;
 }
 
 }  // namespace korvel

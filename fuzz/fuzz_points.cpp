@@ -5,6 +5,10 @@
 // scratch folder of this process, which is also the working folder (the "G"
 // and "M" cards write disp.ini there).
 //
+// The print file and the grid field files are written under private names
+// (".NAME.korvel-XXXXXX") and put in place when closed: after every run, however
+// it ends, none of these may be left in the folder.
+//
 // Sizes are bounded here, not in the program: a grid card asks for as many
 // points as its counts say, so a "G" or "M" card and an RGF header whose
 // counts ask for more than kMaxGridPoints points are taken out of the input
@@ -12,9 +16,11 @@
 // all in the file is skipped). Names on "U", "S" and
 // "D" lines lose their slashes, so that every file the run opens or writes
 // lies in the scratch folder.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -94,6 +100,23 @@ bool large_rgf_grid(const std::string& path) {
   return lines >= 2LL * nmax;
 }
 
+// A private file of a staged output left in the folder, or nullptr.
+const char* leftover_private_file(const std::string& dir) {
+  static std::string found;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return nullptr;
+  const char* result = nullptr;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' && std::strstr(e->d_name, ".korvel-") != nullptr) {
+      found = e->d_name;
+      result = found.c_str();
+      break;
+    }
+  }
+  ::closedir(d);
+  return result;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -129,6 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = korvel::korvel_main({"points.txt", "faults.txt", "out.prt", option}, fd, fd);
   if (status != 0 && status != 1 && status != 2) {
     std::fprintf(stderr, "exit status %d\n", status);
+    std::abort();
+  }
+  if (const char* left = leftover_private_file(dir.path())) {
+    std::fprintf(stderr, "private output file left behind: %s\n", left);
     std::abort();
   }
   return 0;

@@ -2,6 +2,11 @@
 # Runs korvel_init on one end-to-end case and compares, byte for byte, standard
 # output, standard error, the exit status and the set of files left in the work
 # folder (inputs plus every file the run writes) with the case's expected/ folder.
+# An expected file that is a symbolic link must be left as a link to the same
+# name. Two optional files of the case set up the run itself (they are not
+# inputs): `ulimit`, a file-size limit in 1024-byte blocks (as `ulimit -f`
+# takes it), and `stdout_device`, a path that standard output goes to instead
+# of being captured (such as /dev/full; the captured output is then empty).
 set -u
 program=$1
 case_dir=$(cd "$2" && pwd)
@@ -11,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 # Inputs: everything in the case folder except args and expected/.
 for f in "$case_dir"/*; do
   name=$(basename "$f")
-  [ "$name" = args ] || [ "$name" = expected ] && continue
+  case $name in args | expected | ulimit | stdout_device) continue ;; esac
   cp -R "$f" "$work/"
 done
 
@@ -20,7 +25,13 @@ if [ -f "$case_dir/args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"
 fi
 
-(cd "$work" && "$program" "${args[@]}" >"$work.stdout" 2>"$work.stderr" </dev/null)
+limit=
+[ -f "$case_dir/ulimit" ] && limit=$(cat "$case_dir/ulimit")
+stdout_to=$work.stdout
+: >"$work.stdout"
+[ -f "$case_dir/stdout_device" ] && stdout_to=$(cat "$case_dir/stdout_device")
+
+(cd "$work" && { [ -z "$limit" ] || ulimit -f "$limit"; } && exec "$program" "${args[@]}" >"$stdout_to" 2>"$work.stderr" </dev/null)
 status=$?
 echo "$status" > "$work.status"
 
@@ -38,7 +49,7 @@ compare "$exp/stderr" "$work.stderr" stderr
 compare "$exp/status" "$work.status" "exit status"
 
 # Files: the work folder must hold exactly the inputs and the expected files.
-expected_list=$( (cd "$case_dir" && ls -A | grep -v -x -e args -e expected; \
+expected_list=$( (cd "$case_dir" && ls -A | grep -v -x -e args -e expected -e ulimit -e stdout_device; \
                   [ -d "$exp/files" ] && (cd "$exp/files" && ls -A)) | sort -u)
 actual_list=$(cd "$work" && ls -A | sort)
 if [ "$expected_list" != "$actual_list" ]; then
@@ -48,8 +59,13 @@ if [ "$expected_list" != "$actual_list" ]; then
 fi
 if [ -d "$exp/files" ]; then
   for f in "$exp/files"/*; do
-    [ -e "$f" ] || continue
-    compare "$f" "$work/$(basename "$f")" "file $(basename "$f")"
+    [ -e "$f" ] || [ -L "$f" ] || continue
+    actual=$work/$(basename "$f")
+    if [ -L "$f" ] && { [ ! -L "$actual" ] || [ "$(readlink "$f")" != "$(readlink "$actual")" ]; }; then
+      echo "--- file $(basename "$f") should be a link to $(readlink "$f")"
+      fail=1
+    fi
+    compare "$f" "$actual" "file $(basename "$f")"
   done
 fi
 rm -f "$work.stdout" "$work.stderr" "$work.status"
