@@ -51,7 +51,8 @@ int OutStream::open_staged(const std::string& path) {
   struct stat st;
   std::string target;  // the path the private file is renamed to
   mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists) {
     if (!S_ISREG(st.st_mode)) return open(path);
     // The file must be one that could be written in place.
     int probe;
@@ -78,7 +79,12 @@ int OutStream::open_staged(const std::string& path) {
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string private_name = target.substr(0, base) + "." + target.substr(base, kPrivateBase) + ".korvel-XXXXXX";
   const int fd = ::mkostemp(private_name.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    // A writable file in a folder where no file can be made is written in
+    // place, as it always could be.
+    if ((errno == EACCES || errno == EPERM) && exists) return open(path);
+    return errno;
+  }
   // mkostemp makes the file private to its owner; it gets the permissions the
   // file would have had in place. A file system without permissions refuses
   // the change, and the file is written all the same.
