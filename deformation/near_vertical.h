@@ -13,13 +13,13 @@ namespace korvel::near_vertical {
 
 constexpr double kPi = 3.141592653589793;
 
-// Below this |cos(dip)| (dips within about 2.9 degrees of vertical) the
+// Below this |cos(dip)| (dips within about 5.7 degrees of vertical) the
 // width, depth and dip derivatives are taken from the near-vertical forms of
 // the displacement (see the functions below). The textbook corner terms
 // carry parts of order 1/cos, 1/cos^2 and 1/cos^3 that only the Chinnery sum
-// cancels; at this bound they cost at most eps/cos^3, about 2e-12 of the
+// cancels; at this bound they cost at most eps/cos^3, about 2e-13 of the
 // corner terms.
-constexpr double kBand = 0.05;
+constexpr double kBand = 0.1;
 
 // The nine entries of one corner's or one segment's derivative.
 template <class T>
