@@ -45,46 +45,45 @@ using namespace near_vertical;
 inline SlipResponse deru1_delta_corner(double xi, double y, double s, double c, double d, double p, double q,
                                        double h, double m, double u1, double u2, double u3, bool reduced_arctan,
                                        bool reduced_trace) {
-  using T = double;
-  const T eta = p - h;
-  const T r2 = q * q + xi * xi + eta * eta;
-  const T r = std::sqrt(r2);
-  const T r3 = r * r2;
-  const T x = std::sqrt(xi * xi + q * q);
-  const T reta = root_plus(r, eta, xi * xi + q * q);
-  const T rxi = root_plus(r, xi, eta * eta + q * q);
-  const T t = s / c;
-  const T c2 = c * c;
-  const T yt = y - h * c;
-  const T dt = d - h * s;
-  const T cos2 = c * c - s * s;  // cosine of twice the dip
+  const double eta = p - h;
+  const double r2 = q * q + xi * xi + eta * eta;
+  const double r = std::sqrt(r2);
+  const double r3 = r * r2;
+  const double x = std::sqrt(xi * xi + q * q);
+  const double reta = root_plus(r, eta, xi * xi + q * q);
+  const double rxi = root_plus(r, xi, eta * eta + q * q);
+  const double t = s / c;
+  const double c2 = c * c;
+  const double yt = y - h * c;
+  const double dt = d - h * s;
+  const double cos2 = c * c - s * s;  // cosine of twice the dip
 
-  const T theta = reduced_trace ? reduced_theta(xi, eta, q, r) : q == T(0) ? T(0) : std::atan(xi * eta / (q * r));
-  const T f1 = q / (r * reta);
-  T f3 = q / (r * rxi);
-  const T z = T(1) / (c * (r + dt));
+  const double theta = reduced_trace ? reduced_theta(xi, eta, q, r) : q == 0.0 ? 0.0 : std::atan(xi * eta / (q * r));
+  const double f1 = q / (r * reta);
+  double f3 = q / (r * rxi);
+  const double z = 1.0 / (c * (r + dt));
 
-  const T n5 = eta * (x + q * c) + x * (r + x) * s;
-  const T d5 = xi * (r + x) * c;
-  const T a5 = xi == T(0) ? T(0) : reduced_arctan ? -std::atan(d5 / n5) : std::atan(n5 / d5);
+  const double n5 = eta * (x + q * c) + x * (r + x) * s;
+  const double d5 = xi * (r + x) * c;
+  const double a5 = xi == 0.0 ? 0.0 : reduced_arctan ? -std::atan(d5 / n5) : std::atan(n5 / d5);
 
-  const T one_minus_s = s > T(0) ? c2 / (T(1) + s) : T(1) - s;
-  const T ln_reta = std::log(reta);
-  const T ln_ratio = std::log1p((-one_minus_s * eta - q * c) / reta);  // ln(R + dt) - ln(R + eta)
-  const T i5 = T(2) * m * a5 / c;
-  const T i4 = m * (ln_ratio + one_minus_s * ln_reta) / c;  // m (ln(R + dt) - s ln(R + eta)) / c
-  const T i3 = t * i4 + m * (yt / (c * (r + dt)) - ln_reta);
-  const T i2 = -(m * ln_reta + i3);
-  const T i1 = -(m * xi * z + t * i5);
+  const double one_minus_s = s > 0.0 ? c2 / (1.0 + s) : 1.0 - s;
+  const double ln_reta = std::log(reta);
+  const double ln_ratio = std::log1p((-one_minus_s * eta - q * c) / reta);  // ln(R + dt) - ln(R + eta)
+  const double i5 = 2.0 * m * a5 / c;
+  const double i4 = m * (ln_ratio + one_minus_s * ln_reta) / c;  // m (ln(R + dt) - s ln(R + eta)) / c
+  const double i3 = t * i4 + m * (yt / (c * (r + dt)) - ln_reta);
+  const double i2 = -(m * ln_reta + i3);
+  const double i1 = -(m * xi * z + t * i5);
 
-  const T rx = r + x;
-  const T f1p = (reta * (r2 * p - q * q * h) - (h - r) * q * q * r) / (reta * reta * r3);
-  const T theta_den = xi * xi * eta * eta + q * q * r2;
-  T thetap = theta_den == T(0) ? T(0) : xi * ((h - p) * h * q * q / r - (eta * p + q * q) * r) / theta_den;
-  const T zp = s / (c2 * (r + dt)) - (q / r - c) * h / (c * (r + dt) * (r + dt));
-  const T g2p = (reta * (c * p - s * q) - (h / r - T(1)) * q * q * c) / (reta * reta);
-  const T g3p = (s * p + c * q) / reta - (h - r) * q * q * s / (reta * reta * r);
-  T f3p = p / (rxi * r) - q * q * h * (T(2) * r + xi) / (rxi * rxi * r3);
+  const double rx = r + x;
+  const double f1p = (reta * (r2 * p - q * q * h) - (h - r) * q * q * r) / (reta * reta * r3);
+  const double theta_den = xi * xi * eta * eta + q * q * r2;
+  double thetap = theta_den == 0.0 ? 0.0 : xi * ((h - p) * h * q * q / r - (eta * p + q * q) * r) / theta_den;
+  const double zp = s / (c2 * (r + dt)) - (q / r - c) * h / (c * (r + dt) * (r + dt));
+  const double g2p = (reta * (c * p - s * q) - (h / r - 1.0) * q * q * c) / (reta * reta);
+  const double g3p = (s * p + c * q) / reta - (h - r) * q * q * s / (reta * reta * r);
+  double f3p = p / (rxi * r) - q * q * h * (2.0 * r + xi) / (rxi * rxi * r3);
   if (reduced_trace) {
     // Along the dip: eta' = -q, q' = p, R' = q h / R.
     thetap = reduced_theta_rate(xi, eta, q, r, -q, p, q * h / r);
@@ -93,21 +92,21 @@ inline SlipResponse deru1_delta_corner(double xi, double y, double s, double c, 
     f3p = f.f3_rate;
   }
 
-  T atan_part = T(0);  // A5' / (A5^2 + 1)
-  if (xi != T(0)) {
-    const T xhr = x * h / r + p;
-    const T xi_a5p = (eta * p - q * q) / rx + x * eta * s / (c2 * rx) + x / c2 + q * p * t / x -
+  double atan_part = 0.0;  // A5' / (A5^2 + 1)
+  if (xi != 0.0) {
+    const double xhr = x * h / r + p;
+    const double xi_a5p = (eta * p - q * q) / rx + x * eta * s / (c2 * rx) + x / c2 + q * p * t / x -
                      q * q * eta * xhr / (rx * rx * x) - (x * x - eta * p) * q / (x * rx * c) -
                      eta * q * xhr / (rx * rx * c);
     atan_part = xi_a5p * xi * rx * rx * c2 / (n5 * n5 + d5 * d5);
   }
-  const T i5p = T(2) * m * (atan_part + t * a5) / c;
+  const double i5p = 2.0 * m * (atan_part + t * a5) / c;
   // t ln(R + dt) / c - (t^2 + 1) ln(R + eta) = (s ln(R + dt) - ln(R + eta)) / c^2
-  const T i4p = m * ((s * ln_ratio - one_minus_s * ln_reta) / c2 +
-                     ((q / r - c) * h / (r + dt) - (h / r - T(1)) * s * q / reta) / c);
-  const T i3p = i4 / c2 + t * i4p + m * (yt * zp + z * h * s - (h - r) * q / (reta * r));
-  const T i2p = -(m * (h - r) * q / (reta * r) + i3p);
-  const T i1p = -(i5 / c2 + m * xi * zp + t * i5p);
+  const double i4p = m * ((s * ln_ratio - one_minus_s * ln_reta) / c2 +
+                     ((q / r - c) * h / (r + dt) - (h / r - 1.0) * s * q / reta) / c);
+  const double i3p = i4 / c2 + t * i4p + m * (yt * zp + z * h * s - (h - r) * q / (reta * r));
+  const double i2p = -(m * (h - r) * q / (reta * r) + i3p);
+  const double i1p = -(i5 / c2 + m * xi * zp + t * i5p);
 
   SlipResponse g;
   g[0] = -u1 * (c * i1 + s * i1p + xi * f1p + thetap);
@@ -116,11 +115,11 @@ inline SlipResponse deru1_delta_corner(double xi, double y, double s, double c, 
   g[3] = -u2 * (p / r - q * q * h / r3 - cos2 * i3 - s * c * i3p);
   g[4] = -u2 * (yt * f3p + h * s * f3 + c * thetap - s * theta - s * c * i1p - cos2 * i1);
   g[5] = -u2 * (c * theta + dt * f3p - h * c * f3 + s * thetap - s * c * i5p - cos2 * i5);
-  g[6] = u3 * (q * f1p + p * f1 - T(2) * s * c * i3 - s * s * i3p);
+  g[6] = u3 * (q * f1p + p * f1 - 2.0 * s * c * i3 - s * s * i3p);
   g[7] = u3 * (h * c * f3 - dt * f3p - s * (xi * f1p - thetap) - c * (xi * f1 - theta) - s * s * i1p -
-               T(2) * s * c * i1);
+               2.0 * s * c * i1);
   g[8] = u3 * (yt * f3p + h * s * f3 + c * (xi * f1p - thetap) - s * (xi * f1 - theta) - s * s * i5p -
-               T(2) * s * c * i5);
+               2.0 * s * c * i5);
   return g;
 }
 

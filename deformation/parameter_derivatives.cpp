@@ -30,26 +30,25 @@ using namespace near_vertical;
 // accurate on and near the line of a surface trace beyond the segment's ends.
 inline SlipResponse deru_p_corner(double xi, double s, double c, double eta, double q, double m, double u1,
                                   double u2, double u3, bool reduced) {
-  using T = double;
-  const T k = T(1) / (T(2) * T(kPi));
-  const T t = s / c;
-  const T r2 = xi * xi + eta * eta + q * q;
-  const T r = std::sqrt(r2);
-  const T x = std::sqrt(xi * xi + q * q);
-  const T reta = root_plus(r, eta, xi * xi + q * q);
-  const T rxi = root_plus(r, xi, eta * eta + q * q);
-  const T yt = c * eta + s * q;
-  const T dt = s * eta - c * q;
-  const T r3 = r * r2;
-  const T f1 = q / (r * reta);
-  T f3 = q / (r * rxi);
+  const double k = 1.0 / (2.0 * kPi);
+  const double t = s / c;
+  const double r2 = xi * xi + eta * eta + q * q;
+  const double r = std::sqrt(r2);
+  const double x = std::sqrt(xi * xi + q * q);
+  const double reta = root_plus(r, eta, xi * xi + q * q);
+  const double rxi = root_plus(r, xi, eta * eta + q * q);
+  const double yt = c * eta + s * q;
+  const double dt = s * eta - c * q;
+  const double r3 = r * r2;
+  const double f1 = q / (r * reta);
+  double f3 = q / (r * rxi);
 
-  const T f1p = -q / r3;
-  const T f2p = -q / (r * reta);
-  T f3p = -q * eta * (T(2) * r + xi) / (r3 * rxi * rxi);
+  const double f1p = -q / r3;
+  const double f2p = -q / (r * reta);
+  double f3p = -q * eta * (2.0 * r + xi) / (r3 * rxi * rxi);
 
-  const T theta_den = r * (r2 * q * q + xi * xi * eta * eta);
-  T thetap = theta_den == T(0) ? T(0) : xi * q * (r2 - eta * eta) / theta_den;
+  const double theta_den = r * (r2 * q * q + xi * xi * eta * eta);
+  double thetap = theta_den == 0.0 ? 0.0 : xi * q * (r2 - eta * eta) / theta_den;
   if (reduced) {
     // Along eta at fixed q: R' = eta / R.
     thetap = reduced_theta_rate(xi, eta, q, r, 1, 0, eta / r);
@@ -59,16 +58,16 @@ inline SlipResponse deru_p_corner(double xi, double s, double c, double eta, dou
   }
 
   // I5' = 2 m A5' / ((A5^2 + 1) c) with A5' = (c q + X)(R X + xi^2 + q^2) / (c xi R (R + X)^2).
-  T i5p = T(0);
-  if (xi != T(0)) {
-    const T n5 = eta * (x + q * c) + x * (r + x) * s;
-    const T d5 = xi * (r + x) * c;
-    i5p = T(2) * m * (c * q + x) * (r * x + xi * xi + q * q) * xi / (r * (n5 * n5 + d5 * d5));
+  double i5p = 0.0;
+  if (xi != 0.0) {
+    const double n5 = eta * (x + q * c) + x * (r + x) * s;
+    const double d5 = xi * (r + x) * c;
+    i5p = 2.0 * m * (c * q + x) * (r * x + xi * xi + q * q) * xi / (r * (n5 * n5 + d5 * d5));
   }
-  const T i4p = m * (eta - dt * s) / ((r + dt) * c * r);
-  const T i3p = m * ((T(1) - (r * s + eta) * yt / ((r + dt) * r * c)) / (r + dt) - T(1) / r) + t * i4p;
-  const T i2p = -(m / r + i3p);
-  const T i1p = m * xi * (r * s + eta) / (r * c * (r + dt) * (r + dt)) - t * i5p;
+  const double i4p = m * (eta - dt * s) / ((r + dt) * c * r);
+  const double i3p = m * ((1.0 - (r * s + eta) * yt / ((r + dt) * r * c)) / (r + dt) - 1.0 / r) + t * i4p;
+  const double i2p = -(m / r + i3p);
+  const double i1p = m * xi * (r * s + eta) / (r * c * (r + dt) * (r + dt)) - t * i5p;
 
   SlipResponse g;
   g[0] = -k * u1 * (xi * f1p + thetap + s * i1p);
@@ -90,27 +89,26 @@ inline SlipResponse deru_p_corner(double xi, double s, double c, double eta, dou
 // reduction of theta' and F3 on an edge near the line of a surface trace.
 inline SlipResponse deru1_d_corner(double xi, double y, double s, double c, double d, double p, double q,
                                    double h, double m, double u1, double u2, double u3, bool reduced) {
-  using T = double;
-  const T eta = p - h;
-  const T r2 = xi * xi + eta * eta + q * q;
-  const T r = std::sqrt(r2);
-  const T x = std::sqrt(xi * xi + q * q);
-  const T reta = root_plus(r, eta, xi * xi + q * q);
-  const T rxi = root_plus(r, xi, eta * eta + q * q);
-  const T t = s / c;
-  const T yt = y - c * h;
-  const T dt = d - s * h;
-  const T r3 = r * r2;
-  const T f1 = q / (r * reta);
-  T f3 = q / (r * rxi);
+  const double eta = p - h;
+  const double r2 = xi * xi + eta * eta + q * q;
+  const double r = std::sqrt(r2);
+  const double x = std::sqrt(xi * xi + q * q);
+  const double reta = root_plus(r, eta, xi * xi + q * q);
+  const double rxi = root_plus(r, xi, eta * eta + q * q);
+  const double t = s / c;
+  const double yt = y - c * h;
+  const double dt = d - s * h;
+  const double r3 = r * r2;
+  const double f1 = q / (r * reta);
+  double f3 = q / (r * rxi);
 
-  const T q_over_r_p = -(c * r2 + dt * q) / r3;
-  const T f1p = -(c / (reta * r) + (dt * eta + T(2) * r * dt + r2 * s) * q / (reta * reta * r3));
-  const T f2p = -(c / reta + (r * s + dt) * q / (reta * reta * r));
-  T f3p = -(c / (rxi * r) + dt * q * (T(2) * r + xi) / (rxi * rxi * r3));
+  const double q_over_r_p = -(c * r2 + dt * q) / r3;
+  const double f1p = -(c / (reta * r) + (dt * eta + 2.0 * r * dt + r2 * s) * q / (reta * reta * r3));
+  const double f2p = -(c / reta + (r * s + dt) * q / (reta * reta * r));
+  double f3p = -(c / (rxi * r) + dt * q * (2.0 * r + xi) / (rxi * rxi * r3));
 
-  const T theta_den = (r2 * q * q + eta * eta * xi * xi) * r;
-  T thetap = theta_den == T(0) ? T(0) : (r2 * yt - eta * q * dt) * xi / theta_den;
+  const double theta_den = (r2 * q * q + eta * eta * xi * xi) * r;
+  double thetap = theta_den == 0.0 ? 0.0 : (r2 * yt - eta * q * dt) * xi / theta_den;
   if (reduced) {
     // Along d: eta' = s, q' = -c, R' = dt / R.
     thetap = reduced_theta_rate(xi, eta, q, r, s, -c, dt / r);
@@ -119,22 +117,22 @@ inline SlipResponse deru1_d_corner(double xi, double y, double s, double c, doub
     f3p = f.f3_rate;
   }
 
-  T i5p = T(0);
-  if (xi != T(0)) {
+  double i5p = 0.0;
+  if (xi != 0.0) {
     // xi A5', the derivative of A5 = N / D times xi.
-    const T xi_a5p = (((c * q + x) * s - (q / x + c) * c * eta) / (r + x) -
+    const double xi_a5p = (((c * q + x) * s - (q / x + c) * c * eta) / (r + x) -
                       (c * q + x) * eta * (dt - r * q * c / x) / ((r + x) * (r + x) * r)) /
                          c -
                      s * q / x;
-    const T n5 = eta * (x + q * c) + x * (r + x) * s;
-    const T d5 = xi * (r + x) * c;
+    const double n5 = eta * (x + q * c) + x * (r + x) * s;
+    const double d5 = xi * (r + x) * c;
     // 2 m A5' / ((A5^2 + 1) c) = 2 m (xi A5') xi (R + X)^2 c / (N^2 + D^2)
-    i5p = T(2) * m * xi_a5p * xi * (r + x) * (r + x) * c / (n5 * n5 + d5 * d5);
+    i5p = 2.0 * m * xi_a5p * xi * (r + x) * (r + x) * c / (n5 * n5 + d5 * d5);
   }
-  const T i4p = m * (T(1) - (r * s + dt) * s / reta) / (r * c);
-  const T i3p = t * i4p - m * (yt / ((r + dt) * c) + (r * s + dt) / reta) / r;
-  const T i2p = -(m * (r * s + dt) / (reta * r) + i3p);
-  const T i1p = m * xi / ((r + dt) * c * r) - t * i5p;
+  const double i4p = m * (1.0 - (r * s + dt) * s / reta) / (r * c);
+  const double i3p = t * i4p - m * (yt / ((r + dt) * c) + (r * s + dt) / reta) / r;
+  const double i2p = -(m * (r * s + dt) / (reta * r) + i3p);
+  const double i1p = m * xi / ((r + dt) * c * r) - t * i5p;
 
   SlipResponse g;
   g[0] = -u1 * (xi * f1p + thetap + s * i1p);
