@@ -167,7 +167,7 @@ SlipResponse deru_delta(double x, double y, double dip, double d, double u1, dou
                         double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
   const double s = std::sin(dip), c = std::cos(dip);
-  if (std::fabs(c) < kBand) return dip_near_vertical(x, y, s, c, d, u1, u2, u3, l, w, m);
+  if (std::fabs(c) < kBand) return near_vertical_rate(Parameter::dip, x, y, s, c, d, u1, u2, u3, l, w, m);
   return dip_sum(x, y, s, c, d, u1, u2, u3, l, w, m);
 }
 

@@ -208,13 +208,13 @@ struct Rates {
   double p_t, q_t, h_t[2], s_t, c_t;
 };
 
-enum class Parameter { width, depth, dip };
+}  // namespace
 
 // The derivative of the segment's displacement: the Chinnery sum
 // f(x, p) - f(x, p - W) - f(x - L, p) + f(x - L, p - W) differentiated corner
 // by corner, slips and 1/(2 pi) included.
-SlipResponse chinnery_rate(double x, double y, double s, double c, double d, double u1, double u2, double u3,
-                           double l, double w, double m, Parameter parameter) {
+SlipResponse near_vertical_rate(Parameter parameter, double x, double y, double s, double c, double d, double u1,
+                                double u2, double u3, double l, double w, double m) {
   // A negative sine: the same rectangle described with the dip turned by 180
   // degrees (sine, cosine, p, q and the edge offsets negated); its corner
   // values differ from the original ones by functions of xi, p, q and the dip
@@ -259,23 +259,6 @@ SlipResponse chinnery_rate(double x, double y, double s, double c, double d, dou
     }
   }
   return out;
-}
-
-}  // namespace
-
-SlipResponse width_near_vertical(double x, double y, double s, double c, double d, double u1, double u2,
-                                 double u3, double l, double w, double m) {
-  return chinnery_rate(x, y, s, c, d, u1, u2, u3, l, w, m, Parameter::width);
-}
-
-SlipResponse depth_near_vertical(double x, double y, double s, double c, double d, double u1, double u2,
-                                 double u3, double l, double w, double m) {
-  return chinnery_rate(x, y, s, c, d, u1, u2, u3, l, w, m, Parameter::depth);
-}
-
-SlipResponse dip_near_vertical(double x, double y, double s, double c, double d, double u1, double u2,
-                               double u3, double l, double w, double m) {
-  return chinnery_rate(x, y, s, c, d, u1, u2, u3, l, w, m, Parameter::dip);
 }
 
 }  // namespace korvel::near_vertical

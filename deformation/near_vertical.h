@@ -89,7 +89,10 @@ inline ReducedF3 reduced_f3(double xi, double q, double r, double q_t, double r_
   return {sign * q / rr, sign * (q_t / rr - q * r_t * (2 * r + a) / (rr * rr))};
 }
 
-// Near-vertical width, depth and dip derivatives of one segment at the frame
+// The parameter that a near-vertical derivative is taken with respect to.
+enum class Parameter { width, depth, dip };
+
+// Near-vertical width, depth or dip derivative of one segment at the frame
 // point (x, y): d the depth of the lower edge, l, w its length and width,
 // m = mu / (lambda + mu), s and c the sine and cosine of the dip. Results as
 // the kernels give them (slips and 1/(2 pi) included; the dip derivative per
@@ -102,11 +105,7 @@ inline ReducedF3 reduced_f3(double xi, double q, double r, double q_t, double r_
 // beside its value (forward-mode differentiation). For a negative sine the
 // same rectangle is described with the dip turned by 180 degrees. Accurate
 // at every |cos(dip)| below kBand, the vertical dip included.
-SlipResponse width_near_vertical(double x, double y, double s, double c, double d, double u1, double u2,
-                                 double u3, double l, double w, double m);
-SlipResponse depth_near_vertical(double x, double y, double s, double c, double d, double u1, double u2,
-                                 double u3, double l, double w, double m);
-SlipResponse dip_near_vertical(double x, double y, double s, double c, double d, double u1, double u2,
-                               double u3, double l, double w, double m);
+SlipResponse near_vertical_rate(Parameter parameter, double x, double y, double s, double c, double d, double u1,
+                                double u2, double u3, double l, double w, double m);
 
 }  // namespace korvel::near_vertical

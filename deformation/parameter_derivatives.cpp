@@ -199,7 +199,7 @@ SlipResponse deru_w(double x, double y, double dip, double d, double u1, double 
                     double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
   const double s = std::sin(dip), c = std::cos(dip);
-  if (std::fabs(c) < kBand) return width_near_vertical(x, y, s, c, d, u1, u2, u3, l, w, m);
+  if (std::fabs(c) < kBand) return near_vertical_rate(Parameter::width, x, y, s, c, d, u1, u2, u3, l, w, m);
   return width_sum(x, y, s, c, d, u1, u2, u3, l, w, m);
 }
 
@@ -207,7 +207,7 @@ SlipResponse deru_d(double x, double y, double dip, double d, double u1, double 
                     double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
   const double s = std::sin(dip), c = std::cos(dip);
-  if (std::fabs(c) < kBand) return depth_near_vertical(x, y, s, c, d, u1, u2, u3, l, w, m);
+  if (std::fabs(c) < kBand) return near_vertical_rate(Parameter::depth, x, y, s, c, d, u1, u2, u3, l, w, m);
   return depth_sum(x, y, s, c, d, u1, u2, u3, l, w, m);
 }
 
