@@ -95,6 +95,6 @@ void BM_AnalyticRow(benchmark::State& state) {
 BENCHMARK(BM_DeruW)->Arg(60000)->Arg(89500)->Arg(90000);
 BENCHMARK(BM_DeruD)->Arg(60000)->Arg(89500)->Arg(90000);
 BENCHMARK(BM_DeruDelta)->Arg(60000)->Arg(88500)->Arg(90000);
-BENCHMARK(BM_AnalyticRow)->Arg(60000)->Arg(87500)->Arg(89000)->Arg(90000)->Arg(90500)->Arg(-90000)->Arg(270000);
+BENCHMARK(BM_AnalyticRow)->Arg(60000)->Arg(85000)->Arg(87500)->Arg(89000)->Arg(90000)->Arg(90500)->Arg(-90000)->Arg(270000);
 
 }  // namespace
