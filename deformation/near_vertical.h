@@ -36,8 +36,9 @@ inline T root_plus(T r, T a, T b2) {
 // The two corners of one edge (same eta = p - h, same q) at xi = x and
 // xi = x - L enter the Chinnery sum with opposite signs. Where both xi have
 // the same strict sign (the point lies beyond an end of the segment along
-// strike) and the edge's (eta, q) is small against both |xi| (the point lies
-// near the line of that edge, on the surface for an edge that reaches it),
+// strike) and the edge's (eta, q) is small against both |xi|, below an eighth
+// of them (the point lies near the line of that edge, on the surface for an
+// edge that reaches it),
 // two terms of each corner are split into a part that depends on eta and q
 // alone, the same at both corners and so cancelling in the sum, and a smooth
 // rest, and only the rest is taken:
@@ -49,7 +50,9 @@ inline T root_plus(T r, T a, T b2) {
 // (eta = q = 0, R + xi = 0) and, near it, lose all digits to cancellation.
 inline bool reduced_edge(double x, double xl, double eta, double q) {
   if (!((x < 0 && xl < 0) || (x > 0 && xl > 0))) return false;
-  const double rho2 = eta * eta + q * q;
+  // Farther from the line the split-off parts are at most 8 times the rest,
+  // and the plain terms lose no more than that many units of rounding.
+  const double rho2 = 64 * (eta * eta + q * q);
   return rho2 < x * x && rho2 < xl * xl;
 }
 
