@@ -33,11 +33,6 @@ inline Dual operator/(double a, Dual b) {
 }
 inline bool operator==(Dual a, Dual b) { return a.v == b.v; }
 inline bool operator>=(Dual a, Dual b) { return a.v >= b.v; }
-inline Dual sqrt(Dual a) {
-  const double r = std::sqrt(a.v);
-  return {r, a.t / (2 * r)};
-}
-inline Dual log(Dual a) { return {std::log(a.v), a.t / a.v}; }
 // 1 / a.
 inline Dual recip(Dual a) {
   const double v = 1 / a.v;
