@@ -14,8 +14,9 @@
 # reports the wall time, the segment-point evaluations per second and the peak
 # resident memory of each run; the share of the time spent outside the
 # displacement kernel; how the time scales with points and with segments; and
-# the values per second of the spiderweb writer. The summary goes to standard
-# output and to build-bench/summary.txt.
+# the values per second of the spiderweb writer; and the analytic derivative
+# rows per second (option "analytic") at dips 60, 89 and 90 degrees. The
+# summary goes to standard output and to build-bench/summary.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,7 +44,7 @@ echo "== building korvel_init and the benchmarks ($build_type) in build-bench/" 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="$build_type" -DKORVEL_TESTS=OFF -DKORVEL_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target korvel_init korvel_core >/dev/null
 have_bench=1
-if ! cmake --build "$build" -j "$jobs" --target bench_okada bench_spw_writer >/dev/null 2>&1; then
+if ! cmake --build "$build" -j "$jobs" --target bench_okada bench_spw_writer bench_derivatives >/dev/null 2>&1; then
   have_bench=0
   echo "   (Google Benchmark not found: no kernel or spiderweb micro-benchmarks; install libbenchmark-dev)" >&2
 fi
@@ -249,8 +250,9 @@ bench_value() {  # output-file benchmark-name counter-name
   }' "$1"
 }
 okada_seg="n/a"; okada_loop="n/a"; spw_format="n/a"; spw_null="n/a"; spw_file="n/a"
+rows60="n/a"; rows89="n/a"; rows90="n/a"
 if [ "$have_bench" = 1 ]; then
-  echo "== bench_okada, bench_spw_writer" >&2
+  echo "== bench_okada, bench_spw_writer, bench_derivatives" >&2
   "$build/bench/bench_okada" --benchmark_filter='BM_OkadaSegment_Dip60|BM_RangeLoop20Segments' \
     --benchmark_min_time=0.5 > "$work/bench_okada.txt" 2>/dev/null
   okada_seg=$(bench_value "$work/bench_okada.txt" BM_OkadaSegment_Dip60 evals/s)
@@ -259,6 +261,11 @@ if [ "$have_bench" = 1 ]; then
   spw_format=$(bench_value "$work/bench_spw_writer.txt" BM_FormatF9_2 items_per_second)
   spw_null=$(bench_value "$work/bench_spw_writer.txt" BM_WriteSpwFile/0 items_per_second)
   spw_file=$(bench_value "$work/bench_spw_writer.txt" BM_WriteSpwFile/1 items_per_second)
+  "${pin[@]}" "$build/bench/bench_derivatives" --benchmark_filter='BM_AnalyticRow/(60000|89000|90000)$' \
+    --benchmark_min_time=0.5 > "$work/bench_derivatives.txt" 2>/dev/null
+  rows60=$(bench_value "$work/bench_derivatives.txt" BM_AnalyticRow/60000 rows/s)
+  rows89=$(bench_value "$work/bench_derivatives.txt" BM_AnalyticRow/89000 rows/s)
+  rows90=$(bench_value "$work/bench_derivatives.txt" BM_AnalyticRow/90000 rows/s)
 fi
 
 # ---- summary ----------------------------------------------------------------------
@@ -340,6 +347,12 @@ fi
   echo "bench_okada: BM_OkadaSegment_Dip60 $okada_seg evals/s, BM_RangeLoop20Segments $okada_loop evals/s"
   echo "spiderweb writer (bench_spw_writer): F9.2 field $spw_format values/s;" \
        "whole file (24 steps x 36 x 72, 3 fields) to /dev/null $spw_null values/s, to a file $spw_file values/s"
+  echo "analytic derivative rows (bench_derivatives, 20,000 points, without formatting): dip 60 $rows60 rows/s," \
+       "dip 89 $rows89 rows/s, dip 90 $rows90 rows/s"
+  if [ "$rows60" != "n/a" ]; then
+    awk -v a="$rows60" -v b="$rows89" -v c="$rows90" 'BEGIN { m = (b < c) ? b : c
+      printf "verdict: near-vertical analytic rows cost %.2f times the rows at dip 60 (%s at most 2)\n", a / m, (a / m <= 2 ? "ok," : "NOT") }'
+  fi
   if [ "$spw_file" != "n/a" ]; then
     awk -v v="$spw_file" 'BEGIN { printf "verdict: spiderweb writer %s 10 M values/s\n", (v >= 1e7 ? "meets" : "does NOT meet") }'
   fi

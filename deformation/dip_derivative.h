@@ -11,10 +11,11 @@
 namespace korvel {
 
 // Derivative with respect to the dip (radians in, mm per radian out).
-// Within about three degrees of a vertical dip the sum is evaluated in
-// extended precision, and across the vertical dip itself interpolated from
-// extended-precision values on either side, so that it stays accurate
-// there; elsewhere double precision.
+// Within about 5.7 degrees of a vertical dip (|cos(dip)| < 0.1), the vertical
+// dip included, it is taken from the near-vertical forms of the displacement,
+// differentiated exactly (near_vertical.h); elsewhere from deru1_delta. On
+// and near the line of a surface trace beyond the segment's ends it stays
+// finite and smooth.
 SlipResponse deru_delta(double x, double y, double dip, double d, double u1, double u2, double u3,
                         double l, double w, double lambda, double mu);
 

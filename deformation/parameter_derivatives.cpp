@@ -11,20 +11,6 @@ namespace {
 
 using namespace near_vertical;
 
-// Within this distance of a vertical dip (|cos(dip)| below it) the width and
-// depth derivatives are summed in 113-bit precision. The corner terms carry
-// 1/cos(dip) and 1/cos(dip)^2 factors whose sum stays moderate; in double
-// precision they lose about eps/cos^2 of the result, which is below 1e-12 at
-// the edge of the band.
-constexpr double kNearVerticalBand = 0.02;
-// Within this distance (radians) of a vertical dip even 113 bits do not carry
-// the cancellation; the result is interpolated linearly in the dip between
-// the extended-precision values at the vertical dip plus and minus this
-// distance. The interpolation error is of the order of (distance times W over
-// the point's distance from the top edge) squared, the rounding error at the
-// two dips of eps / distance^2.
-constexpr double kVerticalCentre = 1e-9;
-
 // Derivative of one corner's values with respect to eta at fixed xi and q,
 // slips and 1/(2 pi) included; s, c are the sine and cosine of the dip.
 //
@@ -39,41 +25,51 @@ constexpr double kVerticalCentre = 1e-9;
 //   A5 = N / D, is taken as A5' D^2 / (N^2 + D^2): D = xi (R + X) cos(dip)
 //   cancels against the 1 / xi of A5', and the term is exactly 0 at xi = 0
 //   (a point abreast of an end of the segment), its limit from either side.
-template <class T>
-Nine<T> deru_p_corner(T xi, T s, T c, T eta, T q, T m, T u1, T u2, T u3) {
-  const T k = T(1) / (T(2) * T(kPi));
-  const T t = s / c;
-  const T r2 = xi * xi + eta * eta + q * q;
-  const T r = root(r2);
-  const T x = root(xi * xi + q * q);
-  const T reta = root_plus(r, eta, xi * xi + q * q);
-  const T rxi = root_plus(r, xi, eta * eta + q * q);
-  const T yt = c * eta + s * q;
-  const T dt = s * eta - c * q;
-  const T r3 = r * r2;
-  const T f1 = q / (r * reta);
-  const T f3 = q / (r * rxi);
+// With reduced, theta' and F3 lose the parts that cancel between the two
+// corners of one edge (see reduced_edge), which keeps the sum finite and
+// accurate on and near the line of a surface trace beyond the segment's ends.
+inline SlipResponse deru_p_corner(double xi, double s, double c, double eta, double q, double m, double u1,
+                                  double u2, double u3, bool reduced) {
+  const double k = 1.0 / (2.0 * kPi);
+  const double t = s / c;
+  const double r2 = xi * xi + eta * eta + q * q;
+  const double r = std::sqrt(r2);
+  const double x = std::sqrt(xi * xi + q * q);
+  const double reta = root_plus(r, eta, xi * xi + q * q);
+  const double rxi = root_plus(r, xi, eta * eta + q * q);
+  const double yt = c * eta + s * q;
+  const double dt = s * eta - c * q;
+  const double r3 = r * r2;
+  const double f1 = q / (r * reta);
+  double f3 = q / (r * rxi);
 
-  const T f1p = -q / r3;
-  const T f2p = -q / (r * reta);
-  const T f3p = -q * eta * (T(2) * r + xi) / (r3 * rxi * rxi);
+  const double f1p = -q / r3;
+  const double f2p = -q / (r * reta);
+  double f3p = -q * eta * (2.0 * r + xi) / (r3 * rxi * rxi);
 
-  const T theta_den = r * (r2 * q * q + xi * xi * eta * eta);
-  const T thetap = theta_den == T(0) ? T(0) : xi * q * (r2 - eta * eta) / theta_den;
+  const double theta_den = r * (r2 * q * q + xi * xi * eta * eta);
+  double thetap = theta_den == 0.0 ? 0.0 : xi * q * (r2 - eta * eta) / theta_den;
+  if (reduced) {
+    // Along eta at fixed q: R' = eta / R.
+    thetap = reduced_theta_rate(xi, eta, q, r, 1, 0, eta / r);
+    const ReducedF3 f = reduced_f3(xi, q, r, 0, eta / r);
+    f3 = f.f3;
+    f3p = f.f3_rate;
+  }
 
   // I5' = 2 m A5' / ((A5^2 + 1) c) with A5' = (c q + X)(R X + xi^2 + q^2) / (c xi R (R + X)^2).
-  T i5p = T(0);
-  if (xi != T(0)) {
-    const T n5 = eta * (x + q * c) + x * (r + x) * s;
-    const T d5 = xi * (r + x) * c;
-    i5p = T(2) * m * (c * q + x) * (r * x + xi * xi + q * q) * xi / (r * (n5 * n5 + d5 * d5));
+  double i5p = 0.0;
+  if (xi != 0.0) {
+    const double n5 = eta * (x + q * c) + x * (r + x) * s;
+    const double d5 = xi * (r + x) * c;
+    i5p = 2.0 * m * (c * q + x) * (r * x + xi * xi + q * q) * xi / (r * (n5 * n5 + d5 * d5));
   }
-  const T i4p = m * (eta - dt * s) / ((r + dt) * c * r);
-  const T i3p = m * ((T(1) - (r * s + eta) * yt / ((r + dt) * r * c)) / (r + dt) - T(1) / r) + t * i4p;
-  const T i2p = -(m / r + i3p);
-  const T i1p = m * xi * (r * s + eta) / (r * c * (r + dt) * (r + dt)) - t * i5p;
+  const double i4p = m * (eta - dt * s) / ((r + dt) * c * r);
+  const double i3p = m * ((1.0 - (r * s + eta) * yt / ((r + dt) * r * c)) / (r + dt) - 1.0 / r) + t * i4p;
+  const double i2p = -(m / r + i3p);
+  const double i1p = m * xi * (r * s + eta) / (r * c * (r + dt) * (r + dt)) - t * i5p;
 
-  Nine<T> g;
+  SlipResponse g;
   g[0] = -k * u1 * (xi * f1p + thetap + s * i1p);
   g[1] = -k * u1 * (s * i2p + c * f2p + yt * f1p + c * f1);
   g[2] = -k * u1 * (s * i4p + s * f2p + dt * f1p + s * f1);
@@ -89,48 +85,56 @@ Nine<T> deru_p_corner(T xi, T s, T c, T eta, T q, T m, T u1, T u2, T u3) {
 // Derivative of one corner's values with respect to the depth d at fixed xi,
 // y, dip and h, slips included, without 1/(2 pi). The same two rewritten
 // quantities as in deru_p_corner (theta' over its common denominator, the
-// arctangent derivative of I5 as A5' D^2 / (N^2 + D^2)).
-template <class T>
-Nine<T> deru1_d_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T u2, T u3) {
-  const T eta = p - h;
-  const T r2 = xi * xi + eta * eta + q * q;
-  const T r = root(r2);
-  const T x = root(xi * xi + q * q);
-  const T reta = root_plus(r, eta, xi * xi + q * q);
-  const T rxi = root_plus(r, xi, eta * eta + q * q);
-  const T t = s / c;
-  const T yt = y - c * h;
-  const T dt = d - s * h;
-  const T r3 = r * r2;
-  const T f1 = q / (r * reta);
-  const T f3 = q / (r * rxi);
+// arctangent derivative of I5 as A5' D^2 / (N^2 + D^2)), and the same
+// reduction of theta' and F3 on an edge near the line of a surface trace.
+inline SlipResponse deru1_d_corner(double xi, double y, double s, double c, double d, double p, double q,
+                                   double h, double m, double u1, double u2, double u3, bool reduced) {
+  const double eta = p - h;
+  const double r2 = xi * xi + eta * eta + q * q;
+  const double r = std::sqrt(r2);
+  const double x = std::sqrt(xi * xi + q * q);
+  const double reta = root_plus(r, eta, xi * xi + q * q);
+  const double rxi = root_plus(r, xi, eta * eta + q * q);
+  const double t = s / c;
+  const double yt = y - c * h;
+  const double dt = d - s * h;
+  const double r3 = r * r2;
+  const double f1 = q / (r * reta);
+  double f3 = q / (r * rxi);
 
-  const T q_over_r_p = -(c * r2 + dt * q) / r3;
-  const T f1p = -(c / (reta * r) + (dt * eta + T(2) * r * dt + r2 * s) * q / (reta * reta * r3));
-  const T f2p = -(c / reta + (r * s + dt) * q / (reta * reta * r));
-  const T f3p = -(c / (rxi * r) + dt * q * (T(2) * r + xi) / (rxi * rxi * r3));
+  const double q_over_r_p = -(c * r2 + dt * q) / r3;
+  const double f1p = -(c / (reta * r) + (dt * eta + 2.0 * r * dt + r2 * s) * q / (reta * reta * r3));
+  const double f2p = -(c / reta + (r * s + dt) * q / (reta * reta * r));
+  double f3p = -(c / (rxi * r) + dt * q * (2.0 * r + xi) / (rxi * rxi * r3));
 
-  const T theta_den = (r2 * q * q + eta * eta * xi * xi) * r;
-  const T thetap = theta_den == T(0) ? T(0) : (r2 * yt - eta * q * dt) * xi / theta_den;
+  const double theta_den = (r2 * q * q + eta * eta * xi * xi) * r;
+  double thetap = theta_den == 0.0 ? 0.0 : (r2 * yt - eta * q * dt) * xi / theta_den;
+  if (reduced) {
+    // Along d: eta' = s, q' = -c, R' = dt / R.
+    thetap = reduced_theta_rate(xi, eta, q, r, s, -c, dt / r);
+    const ReducedF3 f = reduced_f3(xi, q, r, -c, dt / r);
+    f3 = f.f3;
+    f3p = f.f3_rate;
+  }
 
-  T i5p = T(0);
-  if (xi != T(0)) {
+  double i5p = 0.0;
+  if (xi != 0.0) {
     // xi A5', the derivative of A5 = N / D times xi.
-    const T xi_a5p = (((c * q + x) * s - (q / x + c) * c * eta) / (r + x) -
+    const double xi_a5p = (((c * q + x) * s - (q / x + c) * c * eta) / (r + x) -
                       (c * q + x) * eta * (dt - r * q * c / x) / ((r + x) * (r + x) * r)) /
                          c -
                      s * q / x;
-    const T n5 = eta * (x + q * c) + x * (r + x) * s;
-    const T d5 = xi * (r + x) * c;
+    const double n5 = eta * (x + q * c) + x * (r + x) * s;
+    const double d5 = xi * (r + x) * c;
     // 2 m A5' / ((A5^2 + 1) c) = 2 m (xi A5') xi (R + X)^2 c / (N^2 + D^2)
-    i5p = T(2) * m * xi_a5p * xi * (r + x) * (r + x) * c / (n5 * n5 + d5 * d5);
+    i5p = 2.0 * m * xi_a5p * xi * (r + x) * (r + x) * c / (n5 * n5 + d5 * d5);
   }
-  const T i4p = m * (T(1) - (r * s + dt) * s / reta) / (r * c);
-  const T i3p = t * i4p - m * (yt / ((r + dt) * c) + (r * s + dt) / reta) / r;
-  const T i2p = -(m * (r * s + dt) / (reta * r) + i3p);
-  const T i1p = m * xi / ((r + dt) * c * r) - t * i5p;
+  const double i4p = m * (1.0 - (r * s + dt) * s / reta) / (r * c);
+  const double i3p = t * i4p - m * (yt / ((r + dt) * c) + (r * s + dt) / reta) / r;
+  const double i2p = -(m * (r * s + dt) / (reta * r) + i3p);
+  const double i1p = m * xi / ((r + dt) * c * r) - t * i5p;
 
-  Nine<T> g;
+  SlipResponse g;
   g[0] = -u1 * (xi * f1p + thetap + s * i1p);
   g[1] = -u1 * (s * i2p + yt * f1p + c * f2p);
   g[2] = -u1 * (s * i4p + dt * f1p + f1 + s * f2p);
@@ -144,29 +148,32 @@ Nine<T> deru1_d_corner(T xi, T y, T s, T c, T d, T p, T q, T h, T m, T u1, T u2,
 }
 
 // Width derivative: f'(x, p - W) - f'(x - L, p - W).
-template <class T>
-Nine<T> width_sum(T x, T y, T s, T c, T d, T u1, T u2, T u3, T l, T w, T m) {
-  const T p = y * c + d * s;
-  const T q = y * s - d * c;
-  const Nine<T> near = deru_p_corner<T>(x, s, c, p - w, q, m, u1, u2, u3);
-  const Nine<T> far = deru_p_corner<T>(x - l, s, c, p - w, q, m, u1, u2, u3);
-  Nine<T> sum;
+SlipResponse width_sum(double x, double y, double s, double c, double d, double u1, double u2, double u3,
+                       double l, double w, double m) {
+  const double p = y * c + d * s;
+  const double q = y * s - d * c;
+  const bool reduced = reduced_edge(x, x - l, p - w, q);
+  const SlipResponse near = deru_p_corner(x, s, c, p - w, q, m, u1, u2, u3, reduced);
+  const SlipResponse far = deru_p_corner(x - l, s, c, p - w, q, m, u1, u2, u3, reduced);
+  SlipResponse sum;
   for (int i = 0; i < 9; ++i) sum[i] = near[i] - far[i];
   return sum;
 }
 
 // Depth derivative: the four corners combined with Chinnery's signs.
-template <class T>
-Nine<T> depth_sum(T x, T y, T s, T c, T d, T u1, T u2, T u3, T l, T w, T m) {
-  const T p = y * c + d * s;
-  const T q = y * s - d * c;
-  const T two_pi = T(2) * T(kPi);
-  const T xis[4] = {x, x, x - l, x - l};
-  const T hs[4] = {T(0), w, T(0), w};
-  const T signs[4] = {T(1), T(-1), T(-1), T(1)};
-  Nine<T> sum{};
+SlipResponse depth_sum(double x, double y, double s, double c, double d, double u1, double u2, double u3,
+                       double l, double w, double m) {
+  const double p = y * c + d * s;
+  const double q = y * s - d * c;
+  const double two_pi = 2 * kPi;
+  const double xis[4] = {x, x, x - l, x - l};
+  const double hs[4] = {0, w, 0, w};
+  const double signs[4] = {1, -1, -1, 1};
+  const bool reduced[2] = {reduced_edge(x, x - l, p, q), reduced_edge(x, x - l, p - w, q)};
+  SlipResponse sum{};
   for (int corner = 0; corner < 4; ++corner) {
-    const Nine<T> g = deru1_d_corner<T>(xis[corner], y, s, c, d, p, q, hs[corner], m, u1, u2, u3);
+    const SlipResponse g =
+        deru1_d_corner(xis[corner], y, s, c, d, p, q, hs[corner], m, u1, u2, u3, reduced[corner % 2]);
     for (int i = 0; i < 9; ++i) sum[i] = sum[i] + signs[corner] * g[i] / two_pi;
   }
   return sum;
@@ -191,19 +198,17 @@ SlipResponse deru_l(double x, double y, double dip, double d, double u1, double 
 SlipResponse deru_w(double x, double y, double dip, double d, double u1, double u2, double u3,
                     double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
-  return near_vertical_aware(dip, kNearVerticalBand, kVerticalCentre, [&](auto s, auto c) {
-    using T = decltype(s);
-    return width_sum<T>(x, y, s, c, d, u1, u2, u3, l, w, m);
-  });
+  const double s = std::sin(dip), c = std::cos(dip);
+  if (std::fabs(c) < kBand) return near_vertical_rate(Parameter::width, x, y, s, c, d, u1, u2, u3, l, w, m);
+  return width_sum(x, y, s, c, d, u1, u2, u3, l, w, m);
 }
 
 SlipResponse deru_d(double x, double y, double dip, double d, double u1, double u2, double u3,
                     double l, double w, double lambda, double mu) {
   const double m = mu / (lambda + mu);
-  return near_vertical_aware(dip, kNearVerticalBand, kVerticalCentre, [&](auto s, auto c) {
-    using T = decltype(s);
-    return depth_sum<T>(x, y, s, c, d, u1, u2, u3, l, w, m);
-  });
+  const double s = std::sin(dip), c = std::cos(dip);
+  if (std::fabs(c) < kBand) return near_vertical_rate(Parameter::depth, x, y, s, c, d, u1, u2, u3, l, w, m);
+  return depth_sum(x, y, s, c, d, u1, u2, u3, l, w, m);
 }
 
 UnitSlipResponses deru_u(double x, double y, double dip_degrees, double d, double /*u1*/,
@@ -221,12 +226,12 @@ UnitSlipResponses deru_u(double x, double y, double dip_degrees, double d, doubl
 
 SlipResponse deru_p(double xi, double dip, double eta, double q, double m, double u1, double u2,
                     double u3) {
-  return deru_p_corner<double>(xi, std::sin(dip), std::cos(dip), eta, q, m, u1, u2, u3);
+  return deru_p_corner(xi, std::sin(dip), std::cos(dip), eta, q, m, u1, u2, u3, false);
 }
 
 SlipResponse deru1_d(double xi, double y, double dip, double d, double p, double q, double h,
                      double m, double u1, double u2, double u3) {
-  return deru1_d_corner<double>(xi, y, std::sin(dip), std::cos(dip), d, p, q, h, m, u1, u2, u3);
+  return deru1_d_corner(xi, y, std::sin(dip), std::cos(dip), d, p, q, h, m, u1, u2, u3, false);
 }
 
 }  // namespace korvel

@@ -24,14 +24,18 @@ SlipResponse deru_l(double x, double y, double dip, double d, double u1, double 
                     double l, double w, double lambda, double mu);
 
 // Derivative with respect to the width W (the top edge moves up the dip, the
-// lower edge stays), mm per km. dip in radians. Within about one degree of a
-// vertical dip the sum is evaluated in extended precision (see deru_p).
+// lower edge stays), mm per km. dip in radians. Within about 5.7 degrees of a
+// vertical dip (|cos(dip)| < 0.1) it is taken from the near-vertical forms of
+// the displacement, differentiated exactly (near_vertical.h); elsewhere from
+// deru_p. On and near the line of a surface trace beyond the segment's ends
+// it stays finite and smooth.
 SlipResponse deru_w(double x, double y, double dip, double d, double u1, double u2, double u3,
                     double l, double w, double lambda, double mu);
 
 // Derivative with respect to the depth d of the lower edge (the whole segment
 // moves down; dip, length, width and the horizontal place of the lower edge
-// stay), mm per km. dip in radians. Near-vertical dips as for deru_w.
+// stay), mm per km. dip in radians. Near-vertical dips and surface trace
+// lines as for deru_w.
 SlipResponse deru_d(double x, double y, double dip, double d, double u1, double u2, double u3,
                     double l, double w, double lambda, double mu);
 

@@ -82,6 +82,22 @@ LookGeometry v_card(double le, double ln, double lu) {
 
 using testing_support::slurp;
 
+// Central differences, with steps of h in each parameter's own unit, of the
+// range change that segment s alone causes at (x, y); and their largest
+// magnitude.
+struct Differences {
+  std::array<double, 10> d{};
+  double scale = 0;
+};
+Differences central_differences(const Segment& s, const LookGeometry& look, double x, double y, double h = 1e-4) {
+  Differences r;
+  for (int j = 0; j < 10; ++j) {
+    r.d[j] = (segment_range(stepped(s, j, h), look, x, y) - segment_range(stepped(s, j, -h), look, x, y)) / (2 * h);
+    r.scale = std::max(r.scale, std::fabs(r.d[j]));
+  }
+  return r;
+}
+
 class DerivativeRowTest : public testing_support::RowFileTest {
  protected:
   void SetUp() override {
@@ -203,18 +219,11 @@ TEST_F(DerivativeRowTest, AnalyticMatchesCentralDifferences) {
     run_.point.x = c.x;
     run_.point.y = c.y;
     const ParameterDerivatives a = analytic_derivatives(run_);
-    double want[10];
-    double scale = 0.0;
-    for (int j = 0; j < 10; ++j) {
-      const double h = 1e-4;  // km, mm or degree
-      want[j] = (segment_range(stepped(c.s, j, h), c.look, c.x, c.y) -
-                 segment_range(stepped(c.s, j, -h), c.look, c.x, c.y)) /
-                (2 * h);
-      scale = std::max(scale, std::fabs(want[j]));
-    }
+    const Differences want = central_differences(c.s, c.look, c.x, c.y);  // steps of 1e-4 km, mm or degree
+    const double scale = want.scale;
     for (int j = 0; j < 10; ++j) {
       EXPECT_TRUE(std::isfinite(a[j])) << c.what << " " << kNames[j];
-      EXPECT_NEAR(a[j], want[j], 1e-6 * scale) << c.what << " " << kNames[j];
+      EXPECT_NEAR(a[j], want.d[j], 1e-6 * scale) << c.what << " " << kNames[j];
     }
     // Moving the segment east (north) is moving the point west (south), as
     // long as the look vector does not change with the point.
@@ -314,22 +323,51 @@ TEST_F(DerivativeRowTest, FiniteAtSpecialPlacesOfTheFormulas) {
     run_.point.y = c.yf;
     const ParameterDerivatives f = forward_derivatives(run_);
     const ParameterDerivatives a = analytic_derivatives(run_);
-    double want[10];
-    double scale = 0.0;
-    for (int j = 0; j < 10; ++j) {
-      const double h = 1e-4;
-      want[j] = (segment_range(stepped(c.s, j, h), look, c.xf, c.yf) -
-                 segment_range(stepped(c.s, j, -h), look, c.xf, c.yf)) /
-                (2 * h);
-      scale = std::max(scale, std::fabs(want[j]));
-    }
+    const Differences want = central_differences(c.s, look, c.xf, c.yf);
     for (int j = 0; j < 10; ++j) {
       EXPECT_TRUE(std::isfinite(f[j])) << c.what << " forward " << kNames[j];
       EXPECT_TRUE(std::isfinite(a[j])) << c.what << " analytic " << kNames[j];
       if (c.compare) {
-        EXPECT_NEAR(a[j], want[j], 1e-5 * scale) << c.what << " " << kNames[j];
+        EXPECT_NEAR(a[j], want.d[j], 1e-5 * want.scale) << c.what << " " << kNames[j];
       }
     }
+  }
+}
+
+// A segment whose top edge lies on the surface (strike 90 from the origin, so
+// that its frame is the map; vertical look): on the line of its surface trace
+// beyond either end, and within 1e-12 to 1e-6 km of it, every column of the
+// analytic row is finite and equals the central differences, at dips on both
+// sides of 90 degrees. At dip 10 the uplift derivatives at x = 25 and -5 on
+// the line are those the differences give to ten digits.
+TEST_F(DerivativeRowTest, AnalyticRowsOnTheSurfaceTraceLine) {
+  for (double dip : {10.0, 45.0, 80.0, 88.0, 92.0, 100.0}) {
+    const double rad = dip * kPi / 180;
+    const double w = 12;
+    const Segment s = segment(0, 0, 90, w * std::abs(std::sin(rad)), dip, 30, 30, 0, -700, 300, 20, w);
+    run_.segments = {s};
+    run_.look = LookGeometry{};
+    for (double x : {-5.0, -0.5, 20.5, 25.0}) {
+      for (double dy : {0.0, 1e-12, -1e-12, 1e-6, -1e-6}) {
+        run_.point.x = x;
+        run_.point.y = w * std::cos(rad) + dy;
+        const ParameterDerivatives a = analytic_derivatives(run_);
+        const Differences want = central_differences(s, run_.look, run_.point.x, run_.point.y);
+        for (int j = 0; j < 10; ++j) {
+          EXPECT_TRUE(std::isfinite(a[j])) << "dip " << dip << " x " << x << " dy " << dy << " " << kNames[j];
+          EXPECT_NEAR(a[j], want.d[j], 1e-6 * want.scale) << "dip " << dip << " x " << x << " dy " << dy << " " << kNames[j];
+        }
+      }
+    }
+  }
+  run_.segments = {segment(0, 0, 90, 2.083778132003164, 10, 30, 30, 0, -700, 300, 20, 12)};
+  for (double x : {25.0, -5.0}) {
+    run_.point.x = x;
+    run_.point.y = 11.817693036146496;
+    const ParameterDerivatives a = analytic_derivatives(run_);
+    EXPECT_NEAR(a[kW], 1.6393361106, 5e-11) << x;
+    EXPECT_NEAR(a[kDepth], -3.2603536660, 5e-11) << x;
+    EXPECT_NEAR(a[kDip], 1.2447346943, 5e-11) << x;
   }
 }
 

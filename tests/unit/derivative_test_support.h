@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "slip_response.h"
 
@@ -107,6 +108,47 @@ inline bool exact_q_zero(double rad, double& y, double& d) {
     d = std::nextafter(d, INFINITY);
   }
   return false;
+}
+
+// Dips on both sides of each vertical dip (90, -90 and 270 degrees), from
+// 1e-10 degree to a few degrees away, and the vertical dips themselves: the
+// band where the textbook corner terms cancel, its edge (about 5.7 degrees),
+// and beyond it.
+inline std::vector<double> dips_about_verticals() {
+  std::vector<double> dips;
+  for (double vertical : {90.0, -90.0, 270.0}) {
+    dips.push_back(vertical);
+    for (double offset : {1e-10, 1e-8, 1e-6, 1e-4, 1e-2, 0.5, 2.0, 5.0, 5.8, 8.0}) {
+      dips.push_back(vertical - offset);
+      dips.push_back(vertical + offset);
+    }
+  }
+  return dips;
+}
+
+// A segment whose top edge lies on the surface (depth W |sin(dip)|) and
+// points beyond either end of it on the line of its surface trace
+// (y = W cos(dip) in its frame) and at up to 1e-3 km from it: the field is
+// smooth there, while the textbook corner terms of the top edge are 0/0 on the
+// line (q = eta = 0, R + xi = 0 beyond the origin end).
+struct TraceCase {
+  Segment s;
+  const char* where;
+};
+inline std::vector<TraceCase> trace_line_cases(double dip) {
+  const double rad = dip * kPi / 180;
+  const double w = 12, l = 20;
+  const Segment base{0, 0, l, w, w * std::abs(std::sin(rad)), dip, 30, 30, 200, -700, 300};
+  std::vector<TraceCase> cases;
+  for (double x : {-50.0, -5.0, -0.5, l + 0.5, l + 5, l + 50}) {
+    for (double dy : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6, -1e-6, 1e-3, -1e-3}) {
+      Segment s = base;
+      s.x = x;
+      s.y = w * std::cos(rad) + dy;
+      cases.push_back({s, dy == 0 ? "on the trace line" : "beside the trace line"});
+    }
+  }
+  return cases;
 }
 
 }  // namespace korvel::derivative_test

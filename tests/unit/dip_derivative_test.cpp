@@ -113,20 +113,41 @@ TEST(DipDerivative, FarPointsMatchExtendedPrecisionDifferences) {
   }
 }
 
-// At and near a vertical dip the derivative stays accurate, 90 degrees
-// included, and is continuous through it.
+// At and near the vertical dips (90, -90, 270 degrees, from 1e-10 degree to
+// several degrees on either side) the derivative stays accurate, the vertical
+// dips included, and is continuous through them.
 TEST(DipDerivative, NearVerticalDipsStayAccurate) {
-  const double dips[] = {80,         84,          84.5,        85,      88,       89.5,        89.99,
-                         89.9999,    89.99999,    89.999999,   89.9999999, 89.99999999, 90, 90.0000001,
-                         90.00001,   90.01,       91,          95,          -89.9999,  -90,  -89.99999999};
   Uniform u(11);
-  for (double dip : dips) {
+  for (double dip : dips_about_verticals()) {
     for (int n = 0; n < 12; ++n) {
       Segment s = random_segment(u, 45, 45, n % 2 ? 3.0 : 1.0);
       s.dip = dip;
       s.d = u.between(0.5, 10.5) + s.w * std::abs(std::sin(dip * kPi / 180));
-      expect_close(analytic(s), quad_difference(s, 1e-5), 1e-6, 0, describe(s));
+      expect_close(analytic(s), quad_difference(s, 1e-5), 1e-7, 0, describe(s));
     }
+  }
+}
+
+// A segment whose top edge lies on the surface: on the line of its surface
+// trace beyond either end, and within 1e-12 to 1e-3 km of that line, the dip
+// derivative is finite and equals the differences of the displacement, at
+// dips on both sides of 90 degrees, the vertical dip included.
+TEST(DipDerivative, SurfaceTraceLineBeyondTheEnds) {
+  for (double dip : {10.0, 45.0, 80.0, 88.0, 89.99, 90.0, 90.01, 92.0, 100.0, 135.0, 170.0}) {
+    for (const TraceCase& c : trace_line_cases(dip))
+      expect_close(analytic(c.s), quad_difference(c.s, 1e-5), 1e-7, 0, std::string(c.where) + " " + describe(c.s));
+  }
+}
+
+// The worked example of the surface trace line (dip 10, W 12, the top edge on
+// the surface, points at x = 25 and x = -5 on the trace line): the dip
+// derivative of the uplift, per degree, as central differences of the
+// displacement give it.
+TEST(DipDerivative, SurfaceTraceLineExample) {
+  for (double x : {25.0, -5.0}) {
+    const SlipResponse r = deru_delta(x, 11.817693036146496, 10 * kPi / 180, 2.083778132003164, 0, -700, 300, 20, 12,
+                                      30, 30);
+    expect_digits((r[2] + r[5] + r[8]) * kPi / 180, "1.2447346943", "x = " + std::to_string(x));
   }
 }
 

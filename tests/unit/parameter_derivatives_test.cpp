@@ -186,22 +186,54 @@ TEST(ParameterDerivatives, FarPointsMatchExtendedPrecisionDifferences) {
   }
 }
 
-// At and near a vertical dip the width and depth derivatives stay accurate:
-// compared with differences of the quadruple-precision displacement (whose
-// vertical form holds within 1e-8 degrees of 90).
+// At and near the vertical dips (90, -90, 270 degrees, from 1e-10 degree to
+// several degrees on either side) the width and depth derivatives stay
+// accurate: compared with differences of the quadruple-precision displacement
+// (whose vertical form holds within 1e-8 degrees of vertical).
 TEST(ParameterDerivatives, NearVerticalDipsStayAccurate) {
-  const double dips[] = {80,          85,        88.8,         88.9,       89.5,    89.99,   89.9999,
-                         89.99999,    89.999999, 89.99999999,  90,         90.0000001, 90.00001, 90.01,
-                         91,          -89.9999,  -90,          -89.99999999};
   Uniform u(5);
-  for (double dip : dips) {
+  for (double dip : dips_about_verticals()) {
     for (int n = 0; n < 12; ++n) {
       Segment s = random_segment(u, 45, 45, n % 2 ? 3.0 : 1.0);
       s.dip = dip;
       s.d = u.between(0.5, 10.5) + s.w * std::abs(std::sin(dip * kPi / 180));
       for (Parameter p : {Parameter::length, Parameter::width, Parameter::depth})
-        expect_close(analytic(p, s), quad_difference(s, p, 1e-3), 1e-6, 0, std::string(name(p)) + " " + describe(s));
+        expect_close(analytic(p, s), quad_difference(s, p, 1e-3), 1e-7, 0, std::string(name(p)) + " " + describe(s));
     }
+  }
+}
+
+// A segment whose top edge lies on the surface: on the line of its surface
+// trace beyond either end, and within 1e-12 to 1e-3 km of that line, the
+// width and depth derivatives are finite and equal the differences of the
+// displacement, at dips on both sides of 90 degrees (88 and 92 in the
+// near-vertical band). Very close to vertical the plane's line moves too
+// little with a change of depth for differences of the displacement to follow
+// it (the displacement drops theta within 1e-8 of that line); the sweep
+// across a vertical segment covers the vertical dip.
+TEST(ParameterDerivatives, SurfaceTraceLineBeyondTheEnds) {
+  for (double dip : {10.0, 45.0, 80.0, 88.0, 92.0, 100.0, 135.0, 170.0}) {
+    for (const TraceCase& c : trace_line_cases(dip)) {
+      for (Parameter p : {Parameter::width, Parameter::depth})
+        expect_close(analytic(p, c.s), quad_difference(c.s, p, 1e-4), 1e-7, 0,
+                     std::string(name(p)) + " " + c.where + " " + describe(c.s));
+    }
+  }
+}
+
+// The worked example of the surface trace line: dip 10, W 12, the top edge on
+// the surface, points at x = 25 and x = -5 on the trace line y = W cos(10).
+// The derivatives of the uplift (the z entries summed), as central
+// differences of the displacement give them.
+TEST(ParameterDerivatives, SurfaceTraceLineExample) {
+  const double rad = 10 * kPi / 180;
+  for (double x : {25.0, -5.0}) {
+    const Segment s{x, 11.817693036146496, 20, 12, 2.083778132003164, 10, 30, 30, 0, -700, 300};
+    const auto uplift = [](const SlipResponse& v) { return v[2] + v[5] + v[8]; };
+    expect_digits(uplift(deru_w(s.x, s.y, rad, s.d, s.u1, s.u2, s.u3, s.l, s.w, s.lambda, s.mu)), "1.6393361106",
+                  "dW at x = " + std::to_string(x));
+    expect_digits(uplift(deru_d(s.x, s.y, rad, s.d, s.u1, s.u2, s.u3, s.l, s.w, s.lambda, s.mu)), "-3.2603536660",
+                  "dd at x = " + std::to_string(x));
   }
 }
 
