@@ -36,15 +36,6 @@ Segment stepped(Segment s, int j, double h) {
   return s;
 }
 
-LookGeometry look_vector(double le, double ln, double lu) {
-  LookGeometry look;
-  look.le = le;
-  look.ln = ln;
-  look.lu = lu;
-  look.given = true;
-  return look;
-}
-
 // The range change of a unit slip of type k (0 strike-slip, 1 dip-slip,
 // 2 opening) from the quadruple-precision evaluation of the displacement
 // (before entries below 1e-8 are set to 0),
@@ -84,8 +75,10 @@ TEST(AnalyticRowsNearVertical, EveryColumnMatchesCentralDifferences) {
       // The long narrow segment whose range near -90 degrees a plain
       // evaluation gets most wrong.
       {"long narrow", 90, 5, 30, 30, 3000, 1000, -1000, 45, 1.5, 3, 57, LookGeometry{}},
-      {"oblique look", 35, 12, 30000, 30000, 1000, 2000, 500, 30, 15, 25, 40, look_vector(0.3, -0.1, std::sqrt(0.9))},
-      {"behind the origin", 200, 9, 30, 20, -150, 80, 40, 18, 10, -20, 6, look_vector(-0.6, 0.2, 0.77)},
+      {"oblique look", 35, 12, 30000, 30000, 1000, 2000, 500, 30, 15, 25, 40,
+       LookGeometry{.le = 0.3, .ln = -0.1, .lu = std::sqrt(0.9), .given = true}},
+      {"behind the origin", 200, 9, 30, 20, -150, 80, 40, 18, 10, -20, 6,
+       LookGeometry{.le = -0.6, .ln = 0.2, .lu = 0.77, .given = true}},
   };
   const double verticals[] = {90, -90, 270};
   const double offsets[] = {0, 1e-8, 1e-6, 1e-4, 1e-2, 0.5};
