@@ -96,7 +96,7 @@ OkadaSegment make_segment(double u1, double u2, double u3, double l, double w, d
   g.d = d;
   if (!(std::fabs(dip) < 180)) dip = within_half_turn(dip);
   g.angle = dip * kPi / 180;
-  const double cos_angle = std::cos(g.angle);
+  const double cos_angle = std::cos(g.angle);  // beside the sine: one sincos
   g.sin_dip = std::sin(g.angle);
   g.cos_dip = std::fabs(std::fabs(dip) - 90) <= kTol ? 0.0 : cos_angle;
   g.m = mu / (lambda + mu);

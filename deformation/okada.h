@@ -14,11 +14,11 @@
 // any one unit (km in this program); only mu / (lambda + mu) of the elastic
 // constants enters. Entries below 1e-8 in magnitude are returned as exactly 0.
 // Dips that differ by whole turns (270 and -90 degrees) give the same bits.
-// Every entry is within 1e-9 of the largest entry plus 1e-12 of the largest
-// slip of the closed-form solution evaluated exactly, at any dip: a dip close
-// to vertical on either side of 90 or -90 degrees included (within 1e-8
-// degrees of them the cosine counts as 0, and below 1e-8 in magnitude the I
-// terms take their vertical forms).
+// Away from the singular points below, every entry is within 1e-9 of the
+// largest entry plus 1e-12 of the largest slip of the closed-form solution
+// evaluated exactly, at any dip: dips close to vertical on either side of 90
+// and of -90 degrees included (within 1e-8 degrees of them the cosine counts
+// as 0, and below 1e-8 in magnitude the I terms take their vertical forms).
 // A slip component that is zero contributes exactly 0, even at points where
 // its terms are not finite (on a surface trace). At the singular points of
 // the solution (within 1e-4 of a corner, or exactly on the surface trace of a
