@@ -32,9 +32,10 @@ struct Segment {
   double dip_degrees, d;
 };
 
-// Typical dips (general forms), a vertical one and one just off vertical
-// (near-vertical forms).
-constexpr Segment kSegments[] = {{60.0, 10.0}, {35.0, 8.0}, {90.0, 15.0}, {89.0, 15.0}};
+// Typical dips (general forms), a vertical one and one just off vertical on
+// either side (near-vertical forms; -89 degrees through the turned
+// description).
+constexpr Segment kSegments[] = {{60.0, 10.0}, {35.0, 8.0}, {90.0, 15.0}, {89.0, 15.0}, {-89.0, 3.0}};
 
 void BM_DeruX(benchmark::State& state) {
   const Segment seg = kSegments[state.range(0)];
@@ -64,7 +65,7 @@ void BM_OkadaPatch(benchmark::State& state) {
   state.SetLabel("dip " + std::to_string(static_cast<int>(seg.dip_degrees)));
 }
 
-BENCHMARK(BM_DeruX)->DenseRange(0, 3);
-BENCHMARK(BM_OkadaPatch)->DenseRange(0, 3);
+BENCHMARK(BM_DeruX)->DenseRange(0, 4);
+BENCHMARK(BM_OkadaPatch)->DenseRange(0, 4);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Throughput of the Okada displacement kernel: evaluations (one segment at one
 // point) per second, for the twelve-argument entry and for the entry that
-// takes a segment's precomputed constants, at an ordinary, a near-vertical and
-// a vertical dip, and for a range-row-like loop over 20 segments.
+// takes a segment's precomputed constants, at an ordinary dip, near-vertical
+// dips on both sides (89.7 and -89.7 degrees) and a vertical dip, and for a
+// range-row-like loop over 20 segments.
 
 #include <benchmark/benchmark.h>
 
@@ -58,22 +59,27 @@ void run_segment(benchmark::State& state, const Fault& f) {
 
 const Fault kOblique{1.0, 2.0, 0.5, 20.0, 10.0, 12.0, 60.0, 30.0, 30.0};
 const Fault kNearVertical{1.0, 2.0, 0.5, 20.0, 10.0, 12.0, 89.7, 30.0, 30.0};
+const Fault kNearVerticalNegative{1.0, 2.0, 0.5, 20.0, 10.0, 2.0, -89.7, 30.0, 30.0};
 const Fault kVertical{1.0, 2.0, 0.5, 20.0, 10.0, 12.0, 90.0, 30.0, 30.0};
 const Fault kStrikeSlipOnly{1.0, 0.0, 0.0, 20.0, 10.0, 12.0, 60.0, 30.0, 30.0};
 
 void BM_OkadaPatch_Dip60(benchmark::State& s) { run_plain(s, kOblique); }
 void BM_OkadaPatch_Dip89_7(benchmark::State& s) { run_plain(s, kNearVertical); }
+void BM_OkadaPatch_DipMinus89_7(benchmark::State& s) { run_plain(s, kNearVerticalNegative); }
 void BM_OkadaPatch_Dip90(benchmark::State& s) { run_plain(s, kVertical); }
 void BM_OkadaSegment_Dip60(benchmark::State& s) { run_segment(s, kOblique); }
 void BM_OkadaSegment_Dip89_7(benchmark::State& s) { run_segment(s, kNearVertical); }
+void BM_OkadaSegment_DipMinus89_7(benchmark::State& s) { run_segment(s, kNearVerticalNegative); }
 void BM_OkadaSegment_Dip90(benchmark::State& s) { run_segment(s, kVertical); }
 void BM_OkadaSegment_StrikeSlipOnly(benchmark::State& s) { run_segment(s, kStrikeSlipOnly); }
 
 BENCHMARK(BM_OkadaPatch_Dip60);
 BENCHMARK(BM_OkadaPatch_Dip89_7);
+BENCHMARK(BM_OkadaPatch_DipMinus89_7);
 BENCHMARK(BM_OkadaPatch_Dip90);
 BENCHMARK(BM_OkadaSegment_Dip60);
 BENCHMARK(BM_OkadaSegment_Dip89_7);
+BENCHMARK(BM_OkadaSegment_DipMinus89_7);
 BENCHMARK(BM_OkadaSegment_Dip90);
 BENCHMARK(BM_OkadaSegment_StrikeSlipOnly);
 

@@ -11,10 +11,12 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTol = 1e-8;
 
 // Below this |cos(dip)| (dips within about 5.7 degrees of vertical) and above
-// kTol, with sin(dip) > 0, the I terms are evaluated from the near-vertical
-// rearrangement. Their general forms carry, at each corner, parts of order
-// 1/cos and 1/cos^2 that cancel only in the Chinnery sum, so that rounding
-// grows like 1e-16/cos^2 relative to the result.
+// kTol the I terms are evaluated from the near-vertical rearrangement. Their
+// general forms carry, at each corner, parts of order 1/cos and 1/cos^2 that
+// cancel only in the Chinnery sum, so that rounding grows like 1e-16/cos^2
+// relative to the result. The rearrangement is written for sin(dip) > 0; a
+// segment that dips the other way (near -90 or 270 degrees) is described as
+// the same rectangle with the dip turned by 180 degrees (see turn_frame).
 constexpr double kNearVerticalCos = 0.1;
 
 // q = y s - d c or p - W smaller than this fraction of its terms: the point is
@@ -22,7 +24,7 @@ constexpr double kNearVerticalCos = 0.1;
 // rounding errors of the sine and cosine of the dip are taken into account.
 constexpr double kNearPlane = 1.0 / 1024;
 
-enum Form : int { kGeneral = 0, kNearVertical = 1, kVertical = 2 };
+enum Form : int { kGeneral = 0, kNearVertical = 1, kVertical = 2, kNearVerticalTurned = 3 };
 
 // Values shared by the four corners of one point.
 struct Frame {
@@ -35,10 +37,10 @@ struct Frame {
   double inv_q = 0;       // 1 / q
 };
 
-Frame frame_of(const OkadaSegment& g, double q) {
+Frame frame_of(const OkadaSegment& g, double q, bool turned) {
   Frame f;
-  f.s = g.sin_dip;
-  f.c = g.cos_dip;
+  f.s = turned ? -g.sin_dip : g.sin_dip;
+  f.c = turned ? -g.cos_dip : g.cos_dip;
   f.m = g.m;
   f.q = q;
   f.inv_q = 1.0 / q;
@@ -51,9 +53,10 @@ Frame frame_of(const OkadaSegment& g, double q) {
   return f;
 }
 
-// The trigonometric products and quotients of a segment.
-void set_trig_constants(OkadaSegment& g) {
-  const double s = g.sin_dip, c = g.cos_dip, m = g.m;
+// The trigonometric products and quotients of a segment, for the sine s and
+// cosine c of the description in use.
+void set_trig_constants(OkadaSegment& g, double s, double c) {
+  const double m = g.m;
   g.sc = s * c;
   g.ss = s * s;
   g.m_c = c != 0 ? m / c : 0.0;
@@ -76,15 +79,26 @@ void trig_rounding_errors(double angle, double s, double c, double& s_lo, double
   c_lo = static_cast<double>(std::cos(a) - static_cast<long double>(c));
 }
 
+// A dip and the same dip plus or minus whole turns are one geometry: the dip
+// is taken in (-180, 180] (the remainder is exact), so that 270 and -90, or
+// 450 and 90, give the same bits, the vertical ones included. Kept out of
+// line: ordinary dips never need it.
+[[gnu::noinline, gnu::cold]] double within_half_turn(double dip) {
+  const double r = std::remainder(dip, 360.0);
+  return r == -180 ? 180.0 : r;
+}
+
 OkadaSegment make_segment(double u1, double u2, double u3, double l, double w, double d, double dip, double lambda,
                           double mu, bool with_trig_errors) {
   OkadaSegment g;
   g.l = l;
   g.w = w;
   g.d = d;
+  if (!(std::fabs(dip) < 180)) dip = within_half_turn(dip);
   g.angle = dip * kPi / 180;
+  const double cos_angle = std::cos(g.angle);  // beside the sine: one sincos
   g.sin_dip = std::sin(g.angle);
-  g.cos_dip = std::fabs(std::fabs(dip) - 90) <= kTol ? 0.0 : std::cos(g.angle);
+  g.cos_dip = std::fabs(std::fabs(dip) - 90) <= kTol ? 0.0 : cos_angle;
   g.m = mu / (lambda + mu);
   g.a1 = -u1 / (2 * kPi);
   g.a2 = -u2 / (2 * kPi);
@@ -95,11 +109,14 @@ OkadaSegment make_segment(double u1, double u2, double u3, double l, double w, d
   const double ac = std::fabs(g.cos_dip);
   if (ac < kTol)
     g.form = kVertical;
-  else if (ac < kNearVerticalCos && g.sin_dip > 0)
-    g.form = kNearVertical;
+  else if (ac < kNearVerticalCos)
+    g.form = g.sin_dip < 0 ? kNearVerticalTurned : kNearVertical;
   else
     g.form = kGeneral;
-  set_trig_constants(g);
+  if (g.form == kNearVerticalTurned)
+    set_trig_constants(g, -g.sin_dip, -g.cos_dip);
+  else
+    set_trig_constants(g, g.sin_dip, g.cos_dip);
   if (with_trig_errors || g.cos_dip == 0) {
     trig_rounding_errors(g.angle, g.sin_dip, g.cos_dip, g.sin_lo, g.cos_lo);
     g.trig_lo_known = true;
@@ -138,6 +155,14 @@ PointFrame point_frame(const OkadaSegment& g, double y) {
   const double p_lo = p_hi_err + ((yc_err + ds_err) + (y * c_lo + d * s_lo));
   return {q_hi + q_lo, p_hi + p_lo, pw_hi + p_lo};
 }
+
+// A segment described with its dip turned by 180 degrees (sine and cosine
+// negated) is the same rectangle: the turned description's lower edge is the
+// original top edge, its up-dip direction and its hanging wall are reversed.
+// In the frame coordinates of the corners this is exactly q -> -q,
+// p -> W - p, that is p -> -(p - W) and p - W -> -p, and the same surface
+// displacement for the strike-slip reversed (-U1) and the same U2 and U3.
+PointFrame turn_frame(const PointFrame& pf) { return {-pf.q, -pf.pw, -pf.p}; }
 
 struct ITerms {
   double i1 = 0, i2 = 0, i3 = 0, i4 = 0, i5 = 0;
@@ -544,14 +569,17 @@ OkadaSegment okada_segment(double u1, double u2, double u3, double l, double w, 
 }
 
 SlipResponse okada_patch(const OkadaSegment& g, double x, double y) {
-  const PointFrame pf = point_frame(g, y);
-  const Frame f = frame_of(g, pf.q);
+  PointFrame pf = point_frame(g, y);
+  const bool turned = g.form == kNearVerticalTurned;
+  if (turned) pf = turn_frame(pf);
+  const Frame f = frame_of(g, pf.q, turned);
   double b[9];
   switch (g.form) {
     case kVertical:
       chinnery_sum<kVertical>(f, x, pf.p, pf.pw, g.l, b);
       break;
     case kNearVertical:
+    case kNearVerticalTurned:
       chinnery_sum<kNearVertical>(f, x, pf.p, pf.pw, g.l, b);
       break;
     default:
@@ -561,7 +589,7 @@ SlipResponse okada_patch(const OkadaSegment& g, double x, double y) {
   // A slip that is zero contributes exactly zero: where its brackets are not
   // finite (on a surface trace) zero times them would be NaN.
   SlipResponse u{};
-  const double a[3] = {g.a1, g.a2, g.a3};
+  const double a[3] = {turned ? -g.a1 : g.a1, g.a2, g.a3};
   const bool has[3] = {g.has_u1, g.has_u2, g.has_u3};
   for (int j = 0; j < 3; ++j) {
     if (!has[j]) continue;

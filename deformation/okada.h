@@ -13,6 +13,12 @@
 // All entries of a SlipResponse are in the unit of the slips (mm); lengths in
 // any one unit (km in this program); only mu / (lambda + mu) of the elastic
 // constants enters. Entries below 1e-8 in magnitude are returned as exactly 0.
+// Dips that differ by whole turns (270 and -90 degrees) give the same bits.
+// Away from the singular points below, every entry is within 1e-9 of the
+// largest entry plus 1e-12 of the largest slip of the closed-form solution
+// evaluated exactly, at any dip: dips close to vertical on either side of 90
+// and of -90 degrees included (within 1e-8 degrees of them the cosine counts
+// as 0, and below 1e-8 in magnitude the I terms take their vertical forms).
 // A slip component that is zero contributes exactly 0, even at points where
 // its terms are not finite (on a surface trace). At the singular points of
 // the solution (within 1e-4 of a corner, or exactly on the surface trace of a
@@ -32,7 +38,7 @@ struct OkadaSegment {
   double l = 0.0;        // length along strike
   double w = 0.0;        // width up-dip
   double d = 0.0;        // depth of the lower edge
-  double angle = 0.0;    // dip * pi / 180
+  double angle = 0.0;    // dip * pi / 180, the dip taken in (-180, 180] by whole turns
   double sin_dip = 0.0;  // sin(angle)
   double cos_dip = 1.0;  // cos(angle), exactly 0 within 1e-8 degrees of +-90
   double m = 0.5;        // mu / (lambda + mu)
@@ -43,9 +49,13 @@ struct OkadaSegment {
   bool has_u2 = false;   // U2 != 0
   bool has_u3 = false;   // U3 != 0
   // 0: the general forms of the I terms; 1: the same sums rearranged for a dip
-  // near vertical; 2: the vertical forms (|cos_dip| < 1e-8).
+  // near vertical; 2: the vertical forms (|cos_dip| < 1e-8); 3: the
+  // rearranged sums for a dip near vertical whose sine is negative, evaluated
+  // as the same rectangle described with the dip turned by 180 degrees (sine
+  // and cosine negated).
   int form = 0;
-  // Products and quotients of the trigonometric values used at every point.
+  // Products and quotients of the trigonometric values used at every point,
+  // those of the turned description for form 3.
   double sc = 0.0, ss = 0.0, m_c = 0.0, two_m_c = 0.0, s_c = 0.0, tau = 0.0;
   // The rounding errors of sin_dip and cos_dip (sin(angle) - sin_dip, and
   // likewise), used only at points close to where the segment's plane meets

@@ -225,6 +225,42 @@ TEST(DeruX, AgreesWithQuadruplePrecisionEvaluation) {
   }
 }
 
+// Every vertical dip, 90 and -90 and their equivalents 270, -270 and 450 as
+// a caller forms them (degrees times pi / 180), and dips from 1e-10 to 1
+// degree on either side of each: a table of segments and points, each entry
+// within 1e-8 of the largest entry of its result plus 1e-12 of the largest
+// slip per unit length.
+TEST(DeruX, AgreesWithQuadruplePrecisionOnBothSidesOfEveryVertical) {
+  const Segment segments[] = {
+      {45, 1.5, 5, 0, 3000, 1000, -1000, 30, 30},  // long and narrow
+      {20, 12, 15, 0, 100, 200, 300, 30, 30},
+      {3, 30, 40, 0, 5, -3, 2, 20, 30},
+      {30, 20, 20.05, 0, -2, 5, 1, 40, 20},  // top edge 0.05 below the surface near +90
+  };
+  const Point points[] = {{3, 57}, {3.3, 2.2}, {-4, 7}, {12, -3}, {25, 0.5}, {-30, -2}, {4, 3}, {10, -20}, {-300, 4}};
+  const double verticals[] = {90, -90, 270, -270, 450};
+  const double offsets[] = {0, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 0.1, 0.5, 1};
+  for (double vertical : verticals) {
+    double worst = 0;
+    for (double off : offsets)
+      for (double side : {-1.0, 1.0})
+        for (Segment s : segments) {
+          s.dip = (vertical + side * off) * kDeg;
+          for (const Point& p : points) {
+            const SlipGradient g = deru_x(p.x, p.y, s.dip, s.d, s.u1, s.u2, s.u3, s.l, s.w, s.lambda, s.mu);
+            const ref::Gradient e =
+                ref::gradient(p.x, p.y, s.dip, s.d, s.u1, s.u2, s.u3, s.l, s.w, s.lambda, s.mu);
+            const double floor = 1e-12 * s.largest_slip() / 1e-8;
+            const double dev = std::max(deviation(g.dx, e.dx, floor), deviation(g.dy, e.dy, floor));
+            worst = std::max(worst, dev);
+            EXPECT_LE(dev, 1e-8) << "dip " << vertical + side * off << " x " << p.x << " y " << p.y << " L " << s.l;
+          }
+        }
+    RecordProperty("worst deviation, dips about " + std::to_string(static_cast<int>(vertical)),
+                   std::to_string(worst));
+  }
+}
+
 // The corner terms alone, as the length derivative uses them: accurate on
 // their own away from vertical and near +90 degrees; within about 2.9 degrees
 // of -90 they are exact up to a function of xi alone, so there the difference
@@ -288,6 +324,11 @@ TEST(DeruX, IsTheCentralDifferenceOfTheDisplacement) {
       {"dips 85 to 89.99", 85, 89.99}, {"dip 90", 90, 90},     {"dips 90.01 to 95", 90.01, 95},
       {"dips 95 to 180", 95, 180}, {"dips -85 to -1", -85, -1}, {"dip -90", -90, -90},
       {"dips -180 to -95", -180, -95},
+      // Dips close to vertical whose sine is negative, where the displacement
+      // kernel needs the same care as near 90 degrees.
+      {"dips -89.99 to -85", -89.99, -85}, {"dips -95 to -90.01", -95, -90.01},
+      {"within 1e-2 degrees of -90", -90 - 1e-2, -90 + 1e-2}, {"within 1e-5 degrees of -90", -90 - 1e-5, -90 + 1e-5},
+      {"dip 270", 270, 270}, {"within 1e-3 degrees of 270", 270 - 1e-3, 270 + 1e-3},
   };
   constexpr double h = 1e-3;
   Random r(4242);

@@ -12,6 +12,7 @@
 // Header-only, inline functions; link with -lquadmath.
 
 #include <array>
+#include <cmath>
 #include <quadmath.h>
 
 namespace korvel::quad_reference {
@@ -29,7 +30,7 @@ inline quad abs_q(quad v) { return v < 0 ? -v : v; }
 // cosine of the dip; m = mu / (lambda + mu). A slip that is zero gives an
 // exactly zero triple.
 inline QuadResponse chin(quad y, quad s, quad c, quad m, quad xi, quad eta, quad d,
-                         quad u1, quad u2, quad u3) {
+                         quad u1, quad u2, quad u3, quad vertical_below = tolerance) {
   const quad pi = M_PIq;
   const quad q = y * s - d * c;
   const quad yt = eta * c + q * s;
@@ -47,7 +48,7 @@ inline QuadResponse chin(quad y, quad s, quad c, quad m, quad xi, quad eta, quad
   const quad theta = abs_q(q) < tolerance ? 0 : atanq(xi * eta / (q * R));
 
   quad i1, i2, i3, i4, i5;
-  if (abs_q(c) < tolerance) {
+  if (abs_q(c) < vertical_below) {
     const quad rd = R + dt;
     i1 = -(m / 2) * xi * q / (rd * rd);
     i3 = (m / 2) * (eta / rd + yt * q / (rd * rd) - leta);
@@ -115,12 +116,17 @@ inline QuadResponse okada_patch_sc_unzeroed(quad u1, quad u2, quad u3, quad x, q
 }
 
 // The exact sine and cosine of the angle that the kernel forms from a dip in
-// degrees, dip * pi / 180 in double arithmetic with pi = 3.141592653589793;
-// within 1e-8 degrees of +-90 the cosine is exactly 0.
+// degrees: the dip taken in (-180, 180] by whole turns (exactly), then
+// dip * pi / 180 in double arithmetic with pi = 3.141592653589793; within
+// 1e-8 degrees of +-90 the cosine is exactly 0.
 struct DipTrig {
   quad s, c;
 };
 inline DipTrig dip_trig(double dip_deg) {
+  if (!(dip_deg > -180 && dip_deg <= 180)) {
+    dip_deg = std::remainder(dip_deg, 360.0);
+    if (dip_deg == -180) dip_deg = 180;
+  }
   const double angle = dip_deg * 3.141592653589793 / 180;
   const quad a = angle;
   DipTrig t;

@@ -62,12 +62,10 @@ double max_abs(const qref::QuadResponse& ref) {
 
 double max_slip(const Fault& f) { return std::max({std::fabs(f.u1), std::fabs(f.u2), std::fabs(f.u3)}); }
 
-// The accuracy asked of every entry: 1e-9 of the largest entry plus 1e-12 of
-// the largest slip more than 1 degree from vertical, 1e-8 of the largest entry
-// (plus the same slip part) at every dip.
+// The accuracy asked of every entry at every dip: 1e-9 of the largest entry
+// plus 1e-12 of the largest slip.
 double allowed_error(const Fault& f, const qref::QuadResponse& ref) {
-  const double rel = std::fabs(std::fabs(f.dip) - 90) > 1 ? 1e-9 : 1e-8;
-  return rel * max_abs(ref) + 1e-12 * max_slip(f);
+  return 1e-9 * max_abs(ref) + 1e-12 * max_slip(f);
 }
 
 const Fault kExampleFault{1, 2, 3, 10, 5, 8, 60, 30, 30};
@@ -118,12 +116,75 @@ TEST(OkadaPatch, DipWithin1e8DegreesOfVerticalGivesExactlyTheVerticalResult) {
   const qref::QuadResponse ref = reference(f, 3.3, 2.2);
   EXPECT_LE(max_error(u, ref), allowed_error(f, ref));
   EXPECT_NE(0, std::memcmp(u.data(), u90.data(), sizeof u));
-  // 270 degrees: the computed cosine (about -1.8e-16) is below 1e-8, so the I
-  // terms take their vertical forms while the other terms use that cosine.
-  f.dip = 270;
-  const SlipResponse u270 = patch(f, 3.3, 2.2);
-  const qref::QuadResponse ref270 = reference(f, 3.3, 2.2);
-  EXPECT_LE(max_error(u270, ref270), 1e-9 * max_abs(ref270));
+  // 270 degrees is the same segment as -90 degrees, and within 1e-8 degrees
+  // of it the cosine is 0 as well: exactly the result of -90 degrees.
+  for (double dip : {270.0, 270 - 0.99e-8, -450.0, 630.0}) {
+    f.dip = dip;
+    const SlipResponse u270 = patch(f, 3.3, 2.2);
+    EXPECT_EQ(0, std::memcmp(u270.data(), u.data(), sizeof u)) << "dip " << dip;
+  }
+}
+
+// A dip and the same dip turned by whole turns are one segment: the same bits
+// (offsets that are exact at both dips).
+TEST(OkadaPatch, DipsWholeTurnsApartGiveTheSameBits) {
+  const double offsets[] = {0.0, 0x1p-30, -0x1p-30, 0x1p-20, -0x1p-13, 0.5, -3.25, 45.0, 89.5};
+  for (double base : {90.0, -90.0, 0.0, 180.0})
+    for (double off : offsets)
+      for (double turns : {1.0, -1.0, 2.0, -3.0}) {
+        Fault a = kExampleFault, b = kExampleFault;
+        a.dip = base + off;
+        b.dip = a.dip + 360 * turns;
+        ASSERT_EQ(b.dip - 360 * turns, a.dip);  // exact
+        const SlipResponse ua = patch(a, 3.3, 2.2), ub = patch(b, 3.3, 2.2);
+        EXPECT_EQ(0, std::memcmp(ua.data(), ub.data(), sizeof ua)) << "dips " << a.dip << " and " << b.dip;
+      }
+  // -180 and 180 degrees as well.
+  Fault a = kExampleFault, b = kExampleFault;
+  a.dip = 180;
+  b.dip = -180;
+  const SlipResponse ua = patch(a, 3.3, 2.2), ub = patch(b, 3.3, 2.2);
+  EXPECT_EQ(0, std::memcmp(ua.data(), ub.data(), sizeof ua));
+}
+
+// Every vertical dip, 90 and -90 and their equivalents 270, -270 and 450, and
+// dips from 1e-10 to 1 degree on either side of each: segments of assorted
+// shape (among them a long narrow one, whose displacement a plain evaluation
+// near vertical gets most wrong) at points near, on the up-dip side, close
+// above the top edge, far along strike and far to the side. Within 1e-8
+// degrees of +-90 (and of the equivalent dips) the cosine counts as 0; below
+// 1e-8 in magnitude the I terms take their vertical forms, which the
+// reference does too.
+TEST(OkadaPatch, AgreesWithTheQuadruplePrecisionEvaluationOnBothSidesOfEveryVertical) {
+  const Fault faults[] = {
+      {3000, 1000, -1000, 45, 1.5, 5, 0, 30, 30},  // long and narrow
+      {1, 2, 3, 10, 5, 8, 0, 30, 30},
+      {-2, 5, 1, 30, 20, 20.05, 0, 40, 20},        // top edge 0.05 below the surface near +90
+      {4, -1, 2, 3, 30, 0.2, 0, 30, 30},           // lower edge 0.2 deep, the segment wide
+  };
+  const double points[][2] = {{3, 57},  {3.3, 2.2}, {-4, 7},   {12, -3},  {25, 0.5}, {-30, -2},
+                              {5, 0.01}, {10, -0.2}, {1000, 30}, {-200, 5}, {15, -400}};
+  const double verticals[] = {90, -90, 270, -270, 450};
+  const double offsets[] = {0, 1e-10, 1e-9, 5e-9, 2e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 0.1, 0.5, 1};
+  for (double vertical : verticals) {
+    double worst = 0;
+    for (double off : offsets)
+      for (double side : {-1.0, 1.0}) {
+        for (Fault f : faults) {
+          f.dip = vertical + side * off;
+          for (const auto& pt : points) {
+            const SlipResponse u = patch(f, pt[0], pt[1]);
+            const qref::QuadResponse ref = reference(f, pt[0], pt[1]);
+            const double allowed = 1e-9 * max_abs(ref) + 1e-12 * max_slip(f);
+            const double ratio = max_error(u, ref) / allowed;
+            worst = std::max(worst, ratio);
+            EXPECT_LE(ratio, 1.0) << "dip " << f.dip << " x " << pt[0] << " y " << pt[1] << " L " << f.l;
+          }
+        }
+      }
+    RecordProperty("worst error / allowed, dips about " + std::to_string(static_cast<int>(vertical)),
+                   std::to_string(worst));
+  }
 }
 
 TEST(OkadaPatch, VerticalSurfaceBreakingSegmentStepsByTheSlipAcrossItsTrace) {
@@ -227,20 +288,24 @@ struct RandomCase {
   double x, y;
 };
 
-// Segments of assorted size, buried or reaching the surface, dips from 0 to
-// 180 degrees with half of them within a degree of vertical (down to 1e-9
-// degrees); points near the segment, far from it in any direction, far behind
-// its origin along strike close to the line of its top edge, and close to the
-// line of its top edge along the segment.
-RandomCase random_case(Random& r) {
+// Segments of assorted size, buried or reaching the surface, dips within 90
+// degrees of the given vertical dip with half of them within a degree of it
+// (down to 1e-9 degrees); points near the segment, far from it in any
+// direction, far behind its origin along strike close to the line of its top
+// edge, and close to the line of its top edge along the segment. A segment
+// whose dip has a negative sine descends from its lower edge, which then is
+// its shallowest.
+RandomCase random_case(Random& r, double vertical = 90) {
   RandomCase c;
   Fault& f = c.f;
   f.l = r.between(1, 50);
   f.w = r.between(1, 30);
-  f.dip = r.uniform() < 0.5 ? 90 + r.sign() * std::pow(10.0, r.between(-9, 0)) : r.between(0, 180);
+  f.dip = r.uniform() < 0.5 ? vertical + r.sign() * std::pow(10.0, r.between(-9, 0))
+                            : r.between(vertical - 90, vertical + 90);
   const double s = std::sin(f.dip * kPi / 180), cs = std::cos(f.dip * kPi / 180);
   const bool surface = r.uniform() < 0.4;
-  f.d = surface ? f.w * s : f.w * s + r.between(0.01, 20);
+  const double top = f.w * std::max(s, 0.0);  // depth of the lower edge for a segment that reaches the surface
+  f.d = surface ? top : top + r.between(0.01, 20);
   f.u1 = r.between(-5, 5);
   f.u2 = r.between(-5, 5);
   f.u3 = r.between(-5, 5);
@@ -265,7 +330,9 @@ RandomCase random_case(Random& r) {
   return c;
 }
 
-TEST(OkadaPatch, AgreesWithTheQuadruplePrecisionEvaluation) {
+// Random cases about one vertical dip (90, -90 or 270 degrees), summarised by
+// the distance of the dip from that vertical.
+void check_random_cases_about(double vertical, std::uint64_t seed) {
   struct Band {
     const char* name;
     double from, to;  // |dip - 90| in degrees
@@ -275,15 +342,15 @@ TEST(OkadaPatch, AgreesWithTheQuadruplePrecisionEvaluation) {
   Band bands[] = {{"within 1e-8 of vertical", 0, 1e-8}, {"1e-8 to 1e-6", 1e-8, 1e-6}, {"1e-6 to 1e-4", 1e-6, 1e-4},
                   {"1e-4 to 1e-2", 1e-4, 1e-2},         {"1e-2 to 1", 1e-2, 1},        {"1 to 10", 1, 10},
                   {"10 to 90", 10, 91}};
-  Random r(20240611);
+  Random r(seed);
   for (int n = 0; n < 4000; ++n) {
-    const RandomCase c = random_case(r);
+    const RandomCase c = random_case(r, vertical);
     const SlipResponse u = patch(c.f, c.x, c.y);
     const qref::QuadResponse ref = reference(c.f, c.x, c.y);
     const double ratio = max_error(u, ref) / allowed_error(c.f, ref);
     EXPECT_LE(ratio, 1.0) << "dip " << c.f.dip << " x " << c.x << " y " << c.y << " L " << c.f.l << " W "
                           << c.f.w << " d " << c.f.d;
-    const double off = std::fabs(c.f.dip - 90);
+    const double off = std::fabs(c.f.dip - vertical);
     for (Band& b : bands)
       if (off >= b.from && off < b.to) {
         b.worst = std::max(b.worst, ratio);
@@ -292,8 +359,18 @@ TEST(OkadaPatch, AgreesWithTheQuadruplePrecisionEvaluation) {
   }
   for (const Band& b : bands) {
     EXPECT_GT(b.count, 50) << b.name;
-    RecordProperty(std::string("worst error / allowed, dip ") + b.name, std::to_string(b.worst));
+    ::testing::Test::RecordProperty(
+        "worst error / allowed, dip about " + std::to_string(static_cast<int>(vertical)) + " " + b.name,
+        std::to_string(b.worst));
   }
+}
+
+TEST(OkadaPatch, AgreesWithTheQuadruplePrecisionEvaluation) { check_random_cases_about(90, 20240611); }
+
+// Dips whose sine is negative: the segment descends from its lower edge.
+TEST(OkadaPatch, AgreesWithTheQuadruplePrecisionEvaluationAboutMinus90And270) {
+  check_random_cases_about(-90, 20240612);
+  check_random_cases_about(270, 20240613);
 }
 
 // The two places where the closed-form expressions, evaluated as they stand
@@ -330,13 +407,15 @@ TEST(OkadaPatch, KeepsItsDigitsWhereThePlainExpressionsCancel) {
 // surface the displacement changes by its full step over a distance of the
 // order of q: q and p - W must be formed without losing digits to the
 // rounding of the products and of the dip's sine and cosine.
+// A segment whose dip has a negative sine reaches the surface with its lower
+// edge (depth 0, trace above y = 0).
 TEST(OkadaPatch, StaysAccurateCloseToASurfaceTrace) {
-  for (double dip : {2.0, 30.0, 60.0, 89.0, 120.0, 170.0})
+  for (double dip : {2.0, 30.0, 60.0, 89.0, 89.99, 120.0, 170.0, -2.0, -60.0, -89.0, -89.99, -90.01, -120.0, 269.0})
     for (double distance : {1e-6, 1e-7})
       for (double side : {-1.0, 1.0}) {
         const double s = std::sin(dip * kPi / 180), cs = std::cos(dip * kPi / 180);
-        const Fault f{1, 1, 1, 20, 10, 10 * s, dip, 30, 30};
-        const double x = 7.3, y = 10 * cs + side * distance;
+        const Fault f{1, 1, 1, 20, 10, s > 0 ? 10 * s : 0.0, dip, 30, 30};
+        const double x = 7.3, y = (s > 0 ? 10 * cs : 0.0) + side * distance;
         const SlipResponse u = patch(f, x, y);
         const qref::QuadResponse ref = reference(f, x, y);
         EXPECT_LE(max_error(u, ref), allowed_error(f, ref)) << "dip " << dip << " y " << y;
