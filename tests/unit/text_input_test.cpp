@@ -73,9 +73,10 @@ TEST(LineReader, OpenAndReadErrorsGiveErrno) {
   EXPECT_EQ(in.read(), EBADF);
   EXPECT_EQ(in.close(), 0);
 
-  // A directory opens but cannot be read.
-  ASSERT_EQ(in.open(std::filesystem::temp_directory_path().string()), 0);
-  EXPECT_EQ(in.read(), EISDIR);
+  // A directory is refused at its open, with the system's reason.
+  EXPECT_EQ(in.open(std::filesystem::temp_directory_path().string()), EISDIR);
+  EXPECT_EQ(in.last_errno(), EISDIR);
+  EXPECT_FALSE(in.is_open());
 }
 
 TEST(LineReader, StepsBackOverRecentLines) {
