@@ -111,7 +111,8 @@ std::optional<Stop> rgf_rows_present(LineReader& in, OutStream& console, int nma
   const LineReader::Mark block_start = in.mark();
   long long lines = 0;
   int st = 0;
-  while (lines < rows && (st = in.read()) == 0) ++lines;
+  // An over-long line is a line all the same (its row fails later).
+  while (lines < rows && ((st = in.read()) == 0 || st == kReadLineTooLong)) ++lines;
   if (const int sk = in.seek(block_start); sk != 0) {
     return Stop{IoFailure{}.status,
                 "korvel_init: cannot reposition the grid file " + in.name() + ": " + io_error_text(sk)};

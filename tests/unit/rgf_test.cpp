@@ -196,6 +196,11 @@ TEST_F(RgfTest, RowsPresentBeforeTheArraysAreSized) {
       {"one line per row", "Coordinate System = Cartesian\n3 2\n0 0 0\nfirst\n\n ETA= 1 1 2 3\nlast", false},
       {"no rows", "Coordinate System = Cartesian\n3 0\n0 0 0\n", false},
       {"negative row count", "Coordinate System = Cartesian\n3 -5\n0 0 0\n", false},
+      // A line beyond the row limit is counted like any other.
+      {"an over-long line, one line short",
+       "Coordinate System = Cartesian\n3 2\n0 0 0\n ETA= 1 1 2 3\n" + std::string(row_line_limit(4) + 1, '7') +
+           "\n ETA= 1 1\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
