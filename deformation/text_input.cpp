@@ -121,6 +121,13 @@ int LineReader::fill() {
   return n > 0 ? 0 : -1;
 }
 
+inline void LineReader::count_line(long long start) {
+  starts_[next_start_] = start;
+  next_start_ = (next_start_ + 1) % kHistory;
+  if (n_starts_ < kHistory) ++n_starts_;
+  ++line_number_;
+}
+
 int LineReader::read() {
   line_.clear();
   if (file_ == nullptr) {
@@ -128,6 +135,28 @@ int LineReader::read() {
     return EBADF;
   }
   const long long start = buf_offset_ + static_cast<long long>(buf_pos_);
+  // The common case: the whole line and its line end lie in the read-ahead
+  // buffer, and the line is within the limit.  (The carriage return is looked
+  // for in the buffer, not in the line just copied.)
+  if (buf_pos_ < buf_.size()) {
+    const char* p = buf_.data() + buf_pos_;
+    const void* nl = std::memchr(p, '\n', buf_.size() - buf_pos_);
+    if (nl != nullptr) {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+      const std::size_t next = buf_pos_ + n + 1;
+      if (n > 0 && p[n - 1] == '\r') --n;
+      if (n <= limit_) {
+        line_.append(p, n);
+        buf_pos_ = next;
+        count_line(start);
+        return 0;
+      }
+    }
+  }
+  return read_across(start);
+}
+
+int LineReader::read_across(long long start) {
   bool any = false;  // a character or a line end was met
   // At most the limit and one character more are kept: the one more may be
   // the carriage return of a line end.
@@ -149,32 +178,40 @@ int LineReader::read() {
     const std::size_t avail = buf_.size() - buf_pos_;
     const void* nl = std::memchr(p, '\n', avail);
     any = true;
-    const std::size_t n = nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : avail;
-    buf_pos_ += nl != nullptr ? n + 1 : n;
-    const std::size_t room = keep - line_.size();
-    if (n <= room) {
-      line_.append(p, n);
-    } else {
-      line_.append(p, room);
-      skipped += n - room;
-      if (skipped > skip_limit_) {
-        line_.clear();
+    if (nl != nullptr) {
+      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+      buf_pos_ += n + 1;
+      if (n <= keep - line_.size()) {
+        line_.append(p, n);
+      } else if (!keep_part(p, n, keep, skipped)) {
         return kReadNoLineEnd;
       }
+      break;
     }
-    if (nl != nullptr) break;
+    buf_pos_ += avail;
+    if (avail <= keep - line_.size()) {
+      line_.append(p, avail);
+    } else if (!keep_part(p, avail, keep, skipped)) {
+      return kReadNoLineEnd;
+    }
   }
   // A carriage return before the line end belongs to the line end.
   if (skipped == 0 && !line_.empty() && line_.back() == '\r') line_.pop_back();
-  starts_[next_start_] = start;
-  next_start_ = (next_start_ + 1) % kHistory;
-  if (n_starts_ < kHistory) ++n_starts_;
-  ++line_number_;
+  count_line(start);
   if (line_.size() > limit_) {
     line_.resize(limit_);
     return kReadLineTooLong;
   }
   return 0;
+}
+
+bool LineReader::keep_part(const char* p, std::size_t n, std::size_t keep, std::size_t& skipped) {
+  const std::size_t room = keep - line_.size();
+  line_.append(p, room);
+  skipped += n - room;
+  if (skipped <= skip_limit_) return true;
+  line_.clear();
+  return false;
 }
 
 int LineReader::read(std::string& out) {

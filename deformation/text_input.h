@@ -124,6 +124,14 @@ class LineReader {
 
  private:
   int fill();  // refills buf_; returns 0, -1 (end) or errno
+  // read() of a line that runs past the read-ahead buffer or the limit.
+  int read_across(long long start);
+  // Remembers the start of the line just read and counts it.
+  void count_line(long long start);
+  // Appends to line_ what of the n characters at p fits within `keep` and
+  // counts the rest in `skipped`; false (line_ cleared) once that passes the
+  // skip limit.
+  bool keep_part(const char* p, std::size_t n, std::size_t keep, std::size_t& skipped);
   int reposition(long long offset);
 
   std::FILE* file_ = nullptr;
