@@ -46,8 +46,10 @@ std::string points_text() {
   return text;
 }
 
-// The reader alone: every line of the points file, nothing done with it.
-void BM_Lines(benchmark::State& state) {
+// Reads the whole points file once per iteration, handing every line to
+// `take`.
+template <class Take>
+void run_points(benchmark::State& state, Take take) {
   const BenchFile f(points_text());
   korvel::LineReader in;
   for (auto _ : state) {
@@ -55,34 +57,29 @@ void BM_Lines(benchmark::State& state) {
       state.SkipWithError("open");
       return;
     }
-    std::size_t bytes = 0;
-    while (in.read() == 0) bytes += in.line().size();
-    benchmark::DoNotOptimize(bytes);
+    while (in.read() == 0) take(in.line());
     in.close();
   }
   state.SetItemsProcessed(state.iterations() * kPointLines);
+}
+
+// The reader alone: every line of the points file, nothing done with it.
+void BM_Lines(benchmark::State& state) {
+  std::size_t bytes = 0;
+  run_points(state, [&](const std::string& line) { bytes += line.size(); });
+  benchmark::DoNotOptimize(bytes);
 }
 BENCHMARK(BM_Lines)->Unit(benchmark::kMillisecond);
 
 // The reader and the tokenizer: x and y of every point line.
 void BM_PointLines(benchmark::State& state) {
-  const BenchFile f(points_text());
-  korvel::LineReader in;
-  for (auto _ : state) {
-    if (in.open(f.path()) != 0) {
-      state.SkipWithError("open");
-      return;
-    }
-    double x = 0, y = 0;
-    while (in.read() == 0) {
-      int pos = 1;
-      korvel::read_line(in.line(), pos, "R8", korvel::LineTarget(x), 132);
-      korvel::read_line(in.line(), pos, "R8", korvel::LineTarget(y), 132);
-    }
+  double x = 0, y = 0;
+  run_points(state, [&](const std::string& line) {
+    int pos = 1;
+    korvel::read_line(line, pos, "R8", korvel::LineTarget(x), 132);
+    korvel::read_line(line, pos, "R8", korvel::LineTarget(y), 132);
     benchmark::DoNotOptimize(x + y);
-    in.close();
-  }
-  state.SetItemsProcessed(state.iterations() * kPointLines);
+  });
 }
 BENCHMARK(BM_PointLines)->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,10 @@ using testing_support::TempDir;
 
 constexpr const char* kFaults = " 0 0 30 1 12 40 30000 30000 400 900 150 20 10 f\n";
 constexpr std::size_t kMiB = std::size_t{1} << 20;
+// An RGF grid of 2 x 2 points: one cell.
+constexpr const char* kGrid =
+    "Coordinate System = Cartesian\n 2 2\n 0 0 0\n"
+    " ETA= 1 1000 2000\n ETA= 2 1000 2000\n ETA= 1 3000 3000\n ETA= 2 4000 4000\n";
 
 // A text longer than a free-format line, alone on its lines: a blank and 79
 // characters a line.
@@ -121,9 +125,7 @@ TEST_F(LongLines, SegmentLineOverTheLimitIsReportedAndSkipped) {
 // A "U" card looks ahead for its "D" line; an over-long line there is no "D"
 // line: it goes back to the point loop, which reports and skips it.
 TEST_F(LongLines, OverLongLineAfterAnRgfCard) {
-  dir_.write("g.grd",
-             "Coordinate System = Cartesian\n 2 2\n 0 0 0\n"
-             " ETA= 1 1000 2000\n ETA= 2 1000 2000\n ETA= 1 3000 3000\n ETA= 2 4000 4000\n");
+  dir_.write("g.grd", kGrid);
   std::string long_line = "D g.dep";
   long_line.resize(kMiB + 1, ' ');
   long_line.back() = 'x';
@@ -139,9 +141,7 @@ TEST_F(LongLines, OverLongLineAfterAnRgfCard) {
 // limit (64 characters per value more); a line beyond that is a read error of
 // the depth file.
 TEST_F(LongLines, DepthFileRowsMayBeLongButNotEndless) {
-  dir_.write("g.grd",
-             "Coordinate System = Cartesian\n 2 2\n 0 0 0\n"
-             " ETA= 1 1000 2000\n ETA= 2 1000 2000\n ETA= 1 3000 3000\n ETA= 2 4000 4000\n");
+  dir_.write("g.grd", kGrid);
   // mdim = 3 values a row: the limit is 1 MiB + 192 characters.
   std::string row = "10 20 30";
   row.resize(kMiB + 192, ' ');
