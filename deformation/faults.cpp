@@ -84,6 +84,14 @@ int read_faults(Run& run) {
   for (;;) {
     s.faults.status = run.faults_file.read();
     if (s.faults.status == -1) break;
+    if (s.faults.status == kReadLineTooLong) {
+      // Reported like a segment line that cannot be read, shown by its first
+      // characters only, and skipped.
+      run.scratch.clear();
+      long_line_report("Error reading line: ", run.faults_file, run.scratch);
+      say(run, run.scratch);
+      continue;
+    }
     if (s.faults.status != 0) {
       // A read error is not the end of the file: report it and stop.
       run.free.clear().text("Error reading file: ").text(name_field(s.faults.name));

@@ -131,6 +131,7 @@ void regular_grid(Run& run, int nseg, bool lonlat) {
   // The value array first, so that a grid too large for memory leaves the
   // grid field file of an earlier card as it was.
   std::vector<double> values;
+  throw_if(check_grid_size(nx, ny, 1));
   throw_if(allocate_grid_array(values, nx, ny));
   OutStream out;
   open_grid_field(run, out, kRegularGridField, {});
@@ -180,6 +181,7 @@ void read_depth_file(Run& run, const std::string& name, std::vector<double>& dep
                      long long ndim) {
   LineReader in;
   if (int e = in.open(name)) stop_file_failure(run, "Error opening file: ", name, e, "Could not open depth file: ");
+  in.set_line_limit(row_line_limit(mdim));
   if (mdim > 0) {
     const std::size_t cols = static_cast<std::size_t>(mdim);
     for (long long n = 0; n < ndim; ++n) {
@@ -216,6 +218,8 @@ void rgf_grid(Run& run, int nseg) {
   if (const std::optional<std::size_t> entries = grid_entries(mdim, ndim); entries && *entries > kLargeGrid) {
     throw_if(rgf_rows_present(grid, run.console, nmax));
   }
+  // Four arrays at most: the coordinates, the values and the depths.
+  throw_if(check_grid_size(mdim, ndim, 4));
   std::vector<double> xg, yg, values;
   throw_if(allocate_grid_array(xg, mdim, ndim));
   throw_if(allocate_grid_array(yg, mdim, ndim));
@@ -224,7 +228,10 @@ void rgf_grid(Run& run, int nseg) {
   // Look ahead one line for the "D" line of a depth file.
   FileSlot& points = run.settings.points;
   points.status = run.points_file.read();
-  if (points.status > 0) {
+  // An over-long line is no "D" line: it goes back to the point loop, which
+  // reports it.
+  const bool long_line = points.status == kReadLineTooLong;
+  if (points.status > 0 && !long_line) {
     run.free.clear().text("Error reading file: ").text(name_field(points.name));
     say(run, run.free);
     say_ferror(run, points.status);
@@ -249,7 +256,7 @@ void rgf_grid(Run& run, int nseg) {
     say(run, run.fixed);
     // Hand the line back to the point loop; at the end of the file there is
     // nothing to hand back, and the loop's next read meets the end again.
-    if (points.status == 0) {
+    if (points.status == 0 || long_line) {
       if (int st = run.points_file.step_back()) {
         throw Stop{kFailureStatus,
                    "korvel_init: cannot reposition the points file " + points.name + ": " + io_error_text(st)};

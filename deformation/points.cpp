@@ -173,6 +173,14 @@ long long read_calc_points(Run& run) {
   for (;;) {
     slot.status = run.points_file.read();
     if (slot.status == -1) break;
+    if (slot.status == kReadLineTooLong) {
+      // Reported like a line that cannot be read, shown by its first
+      // characters only, and skipped.
+      run.scratch.clear();
+      long_line_report("Error reading line : ", run.points_file, run.scratch);
+      say(run, run.scratch);
+      continue;
+    }
     if (slot.status != 0) {
       // A read error is not the end of the file: report it and stop.
       run.free.clear().text("Error reading file: ").text(name_field(slot.name));

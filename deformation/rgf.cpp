@@ -1,5 +1,7 @@
 #include "rgf.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -95,7 +97,10 @@ int reargfhdr(LineReader& in, int& mmax, int& nmax) {
 std::optional<Stop> open_rgf(LineReader& in, const std::string& name, int& mmax, int& nmax) {
   // Opened for reading only: a missing grid file is a header that cannot be
   // read, and no empty file is left behind.
-  if (in.open(name) == 0 && reargfhdr(in, mmax, nmax) == 0) return std::nullopt;
+  if (in.open(name) == 0 && reargfhdr(in, mmax, nmax) == 0) {
+    in.set_line_limit(row_line_limit(mmax + 1LL));
+    return std::nullopt;
+  }
   in.close();
   return Stop{kFailureStatus, "*** ERROR readig grid file"};
 }
@@ -106,7 +111,8 @@ std::optional<Stop> rgf_rows_present(LineReader& in, OutStream& console, int nma
   const LineReader::Mark block_start = in.mark();
   long long lines = 0;
   int st = 0;
-  while (lines < rows && (st = in.read()) == 0) ++lines;
+  // An over-long line is a line all the same (its row fails later).
+  while (lines < rows && ((st = in.read()) == 0 || st == kReadLineTooLong)) ++lines;
   if (const int sk = in.seek(block_start); sk != 0) {
     return Stop{IoFailure{}.status,
                 "korvel_init: cannot reposition the grid file " + in.name() + ": " + io_error_text(sk)};
@@ -125,6 +131,39 @@ std::optional<std::size_t> grid_entries(long long mdim, long long ndim) {
   return static_cast<std::size_t>(entries);
 }
 
+std::size_t row_line_limit(long long values) {
+  constexpr long long kPerValue = 64;
+  // Beyond 2^40 values no grid fits any memory; the bound keeps the sum exact.
+  const long long n = std::clamp(values, 0LL, 1LL << 40);
+  return kLineLimit + static_cast<std::size_t>(n * kPerValue);
+}
+
+unsigned long long physical_memory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
+}
+
+namespace {
+
+Stop not_enough_memory(long long mdim, long long ndim) {
+  return Stop{kFailureStatus, "*** ERROR not enough memory for a grid of " + std::to_string(mdim) + " x " +
+                                  std::to_string(ndim) + " points"};
+}
+
+}  // namespace
+
+std::optional<Stop> check_grid_size(long long mdim, long long ndim, int arrays, unsigned long long memory) {
+  const std::optional<std::size_t> entries = grid_entries(mdim, ndim);
+  if (!entries) return not_enough_memory(mdim, ndim);
+  if (memory == 0) return std::nullopt;
+  // In floating point: entries x 8 bytes x arrays may pass 64 bits.
+  const long double bytes = static_cast<long double>(*entries) * sizeof(double) * std::max(arrays, 1);
+  if (bytes > static_cast<long double>(memory) * kGridMemoryShare) return not_enough_memory(mdim, ndim);
+  return std::nullopt;
+}
+
 std::optional<Stop> allocate_grid_array(std::vector<double>& a, long long mdim, long long ndim,
                                         double fill) {
   a.clear();
@@ -140,8 +179,7 @@ std::optional<Stop> allocate_grid_array(std::vector<double>& a, long long mdim, 
   }
   a.clear();
   a.shrink_to_fit();
-  return Stop{kFailureStatus, "*** ERROR not enough memory for a grid of " + std::to_string(mdim) + " x " +
-                                  std::to_string(ndim) + " points"};
+  return not_enough_memory(mdim, ndim);
 }
 
 std::optional<Stop> ecrrea(std::span<double> a, LineReader& in, OutStream& console, int mdim, int ndim) {

@@ -53,8 +53,16 @@ int reargfhdr(LineReader& in, int& mmax, int& nmax);
 // Opens the RGF grid file `name` for reading (a missing file is not created)
 // and reads its header with reargfhdr().  A file that cannot be opened or whose
 // header cannot be read gives the stop "*** ERROR readig grid file" (failure
-// status, nothing on the console) and leaves `in` closed.
+// status, nothing on the console) and leaves `in` closed.  After the header,
+// the reader's line limit is row_line_limit(mmax + 1): a row may stand on one
+// line, however long the grid's rows are.
 std::optional<Stop> open_rgf(LineReader& in, const std::string& name, int& mmax, int& nmax);
+
+// Line limit of a file of free-format rows of `values` numbers (the rows of an
+// RGF grid or a depth file, which may stand on one line each): kLineLimit and
+// 64 characters more per value, beyond what any writer puts into a number and
+// its separator.  A longer line is a read error of the row that holds it.
+std::size_t row_line_limit(long long values);
 
 // Before any array is sized from the header's counts: checks that the rest of
 // the file (`in` standing at the first line of the x block) has a line for
@@ -72,6 +80,22 @@ std::optional<Stop> rgf_rows_present(LineReader& in, OutStream& console, int nma
 // entry), or nothing when an extent lies beyond the 32-bit range of the file's
 // indices or the count cannot be held in memory at all.
 std::optional<std::size_t> grid_entries(long long mdim, long long ndim);
+
+// Share of the machine's physical memory that the arrays of one grid may take
+// together: a grid that asks for more is refused by its size, before any array
+// is allocated (on a system that overcommits memory an allocation too large
+// does not fail; the kernel ends the process instead, when the pages are used).
+inline constexpr double kGridMemoryShare = 0.5;
+
+// Physical memory of the machine in bytes; 0 when the system does not tell.
+unsigned long long physical_memory();
+
+// Before any array of a grid is allocated: `arrays` arrays of mdim x ndim
+// doubles must fit within kGridMemoryShare of `memory` bytes (0: no bound).
+// Otherwise, or when an extent is out of range (grid_entries), the stop of
+// allocate_grid_array ("*** ERROR not enough memory for a grid of ...").
+std::optional<Stop> check_grid_size(long long mdim, long long ndim, int arrays,
+                                    unsigned long long memory = physical_memory());
 
 // Sizes `a` to mdim x ndim entries, each `fill`.  When the size is out of range
 // (grid_entries) or the memory cannot be had, `a` is left empty and the stop

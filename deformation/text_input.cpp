@@ -1,5 +1,8 @@
 #include "text_input.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -17,6 +20,10 @@ std::string io_error_text(int status) {
       return "Bad value during read";
     case kReadOverflow:
       return "Value overflowed during read";
+    case kReadLineTooLong:
+      return "Line too long";
+    case kReadNoLineEnd:
+      return "No line end: not a text file";
     case -1:
       return "End of file";
     default:
@@ -44,6 +51,15 @@ int LineReader::open(const std::string& name) {
     last_errno_ = errno_or_eio();
     return last_errno_;
   }
+  // A directory opens on some systems and reads on none: refuse it here, with
+  // the system's own reason.
+  struct stat st;
+  if (::fstat(::fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    last_errno_ = EISDIR;
+    return last_errno_;
+  }
   line_.clear();
   buf_.clear();
   buf_pos_ = 0;
@@ -52,7 +68,26 @@ int LineReader::open(const std::string& name) {
   line_number_ = 0;
   n_starts_ = 0;
   next_start_ = 0;
+  limit_ = kLineLimit;
+  skip_limit_ = kLineSkipLimit;
+  // The first bytes are read now: a file that cannot be read fails its open.
+  const int first = fill();
+  if (first > 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    return first;
+  }
+  // A UTF-8 byte-order mark at the start of the file is no part of its text.
+  if (buf_.size() >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) buf_pos_ = 3;
   return 0;
+}
+
+void LineReader::set_line_limit(std::size_t limit, std::size_t skip_limit) {
+  // Bounded so that limit + 1 (the carriage return kept with a full line)
+  // cannot overflow.
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max() / 2;
+  limit_ = std::min(limit, kMax);
+  skip_limit_ = std::min(skip_limit, kMax);
 }
 
 int LineReader::close() {
@@ -86,6 +121,13 @@ int LineReader::fill() {
   return n > 0 ? 0 : -1;
 }
 
+inline void LineReader::count_line(long long start) {
+  starts_[next_start_] = start;
+  next_start_ = (next_start_ + 1) % kHistory;
+  if (n_starts_ < kHistory) ++n_starts_;
+  ++line_number_;
+}
+
 int LineReader::read() {
   line_.clear();
   if (file_ == nullptr) {
@@ -93,7 +135,33 @@ int LineReader::read() {
     return EBADF;
   }
   const long long start = buf_offset_ + static_cast<long long>(buf_pos_);
+  // The common case: the whole line and its line end lie in the read-ahead
+  // buffer, and the line is within the limit.  (The carriage return is looked
+  // for in the buffer, not in the line just copied.)
+  if (buf_pos_ < buf_.size()) {
+    const char* p = buf_.data() + buf_pos_;
+    const void* nl = std::memchr(p, '\n', buf_.size() - buf_pos_);
+    if (nl != nullptr) {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+      const std::size_t next = buf_pos_ + n + 1;
+      if (n > 0 && p[n - 1] == '\r') --n;
+      if (n <= limit_) {
+        line_.append(p, n);
+        buf_pos_ = next;
+        count_line(start);
+        return 0;
+      }
+    }
+  }
+  return read_across(start);
+}
+
+int LineReader::read_across(long long start) {
   bool any = false;  // a character or a line end was met
+  // At most the limit and one character more are kept: the one more may be
+  // the carriage return of a line end.
+  const std::size_t keep = limit_ + 1;
+  std::size_t skipped = 0;  // characters passed over beyond `keep`
   for (;;) {
     if (buf_pos_ >= buf_.size()) {
       const int st = fill();
@@ -112,20 +180,38 @@ int LineReader::read() {
     any = true;
     if (nl != nullptr) {
       const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
-      line_.append(p, n);
       buf_pos_ += n + 1;
+      if (n <= keep - line_.size()) {
+        line_.append(p, n);
+      } else if (!keep_part(p, n, keep, skipped)) {
+        return kReadNoLineEnd;
+      }
       break;
     }
-    line_.append(p, avail);
     buf_pos_ += avail;
+    if (avail <= keep - line_.size()) {
+      line_.append(p, avail);
+    } else if (!keep_part(p, avail, keep, skipped)) {
+      return kReadNoLineEnd;
+    }
   }
   // A carriage return before the line end belongs to the line end.
-  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-  starts_[next_start_] = start;
-  next_start_ = (next_start_ + 1) % kHistory;
-  if (n_starts_ < kHistory) ++n_starts_;
-  ++line_number_;
+  if (skipped == 0 && !line_.empty() && line_.back() == '\r') line_.pop_back();
+  count_line(start);
+  if (line_.size() > limit_) {
+    line_.resize(limit_);
+    return kReadLineTooLong;
+  }
   return 0;
+}
+
+bool LineReader::keep_part(const char* p, std::size_t n, std::size_t keep, std::size_t& skipped) {
+  const std::size_t room = keep - line_.size();
+  line_.append(p, room);
+  skipped += n - room;
+  if (skipped <= skip_limit_) return true;
+  line_.clear();
+  return false;
 }
 
 int LineReader::read(std::string& out) {

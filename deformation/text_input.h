@@ -21,6 +21,22 @@ namespace korvel {
 // Conversion errors of the input layer (positive, above every errno value).
 inline constexpr int kReadBadValue = 5010;  // not a value of the target's type
 inline constexpr int kReadOverflow = 5011;  // outside the range of the target
+// Line errors of LineReader::read (positive, above every errno value).
+inline constexpr int kReadLineTooLong = 5012;  // a line longer than the limit: skipped
+inline constexpr int kReadNoLineEnd = 5013;    // no line end within the skip limit
+
+// Longest line the reader takes by default: far more than any segment, point
+// or header line needs, and little enough memory for any machine.  The fuzz
+// build sets a short one, so that small inputs reach the over-long lines.
+#ifdef KORVEL_FUZZ_LINE_LIMIT
+inline constexpr std::size_t kLineLimit = KORVEL_FUZZ_LINE_LIMIT;
+#else
+inline constexpr std::size_t kLineLimit = std::size_t{1} << 20;  // 1 MiB
+#endif
+// Characters the reader passes over, beyond the limit, to find the end of an
+// over-long line, before it takes the file for one that has no line ends (such
+// as a device of endless zeros).
+inline constexpr std::size_t kLineSkipLimit = std::size_t{256} << 20;  // 256 MiB
 
 // The input layer's text for a status: the conversion codes above have their
 // own texts, every other positive number is taken as an errno value and gets
@@ -29,12 +45,22 @@ std::string io_error_text(int status);
 
 // Sequential reader of the lines of a text file.
 //
-// A line is read whole, whatever its length (never cut at 128 or 132
+// A line is read whole up to the reader's line limit (never cut at 128 or 132
 // characters); its line end ('\n', and a carriage return just before it, as
 // written on Windows) is not part of it.  A last line without a line end is
-// still a line.  The reader remembers where the most recent lines began, so
-// that it can step back over them (the points reader's look-ahead, the RGF
-// reader's return to a block), and it can mark a place and come back to it.
+// still a line.  A UTF-8 byte-order mark (EF BB BF) at the very start of the
+// file, as Windows editors write it, is not part of the first line; the same
+// bytes anywhere else are data.  The reader remembers where the most recent
+// lines began, so that it can step back over them (the points reader's
+// look-ahead, the RGF reader's return to a block), and it can mark a place and
+// come back to it.
+//
+// A line longer than the limit is not held whole: read() keeps its first
+// `limit` characters, passes over the rest up to the line end in bounded
+// memory, counts the line and returns kReadLineTooLong; the next read() gives
+// the next line.  When no line end comes within kLineSkipLimit characters
+// beyond the limit, read() returns kReadNoLineEnd instead: the file is not a
+// text of lines, and reading it cannot usefully go on.
 class LineReader {
  public:
   // Place of a line start, for mark()/seek().
@@ -49,7 +75,11 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // Opens an existing file for reading (a name with trailing blanks is used
-  // as given: callers pass the name without them).  Returns 0 or errno.
+  // as given: callers pass the name without them) and reads ahead its first
+  // bytes.  Returns 0 or errno: a directory gives EISDIR, and a file whose
+  // first read fails gives that read's errno, so that an input that cannot be
+  // read as a text file is refused at its open.  The line limit returns to
+  // kLineLimit.
   int open(const std::string& name);
   // Closes the file; returns 0 or errno.  Closing a reader that is not open
   // returns 0.
@@ -57,12 +87,21 @@ class LineReader {
   bool is_open() const { return file_ != nullptr; }
   const std::string& name() const { return name_; }
 
+  // The longest line read() returns whole (its line end not counted), and
+  // how far beyond it read() looks for the end of an over-long line; both
+  // hold until the next open().
+  void set_line_limit(std::size_t limit, std::size_t skip_limit = kLineSkipLimit);
+  std::size_t line_limit() const { return limit_; }
+
   // Reads the next line into the reader's own buffer, see line().
-  // Returns 0, -1 at the end of the file, or errno for a read error.
+  // Returns 0, -1 at the end of the file, errno for a read error,
+  // kReadLineTooLong for a line over the limit (line() holds its first
+  // line_limit() characters) or kReadNoLineEnd (see the class comment).
   int read();
   // Reads the next line into out (out is left empty on -1 or an error).
   int read(std::string& out);
-  // The last line read (empty after -1 or an error).
+  // The last line read (empty after -1 or an error other than
+  // kReadLineTooLong).
   const std::string& line() const { return line_; }
 
   // Steps back over the last line read, so that the next read() returns it
@@ -85,6 +124,14 @@ class LineReader {
 
  private:
   int fill();  // refills buf_; returns 0, -1 (end) or errno
+  // read() of a line that runs past the read-ahead buffer or the limit.
+  int read_across(long long start);
+  // Remembers the start of the line just read and counts it.
+  void count_line(long long start);
+  // Appends to line_ what of the n characters at p fits within `keep` and
+  // counts the rest in `skipped`; false (line_ cleared) once that passes the
+  // skip limit.
+  bool keep_part(const char* p, std::size_t n, std::size_t keep, std::size_t& skipped);
   int reposition(long long offset);
 
   std::FILE* file_ = nullptr;
@@ -96,6 +143,8 @@ class LineReader {
   bool eof_ = false;           // the file has no bytes beyond buf_
   long long line_number_ = 0;
   int last_errno_ = 0;
+  std::size_t limit_ = kLineLimit;
+  std::size_t skip_limit_ = kLineSkipLimit;
   static constexpr int kHistory = 64;
   long long starts_[kHistory] = {};  // ring of recent line starts
   int n_starts_ = 0;                 // how many of them are valid

@@ -128,4 +128,16 @@ void ferror_record(int status, std::string& out) {
   r.append_to(out);
 }
 
+void long_line_report(std::string_view prefix, const LineReader& in, std::string& out) {
+  const std::string_view head = std::string_view(in.line()).substr(0, kLongLineShown);
+  FreeRecord r;
+  r.text(prefix).text(head.substr(0, static_cast<std::size_t>(nblen(head))));
+  r.append_to(out);
+  std::string reason = "Line " + std::to_string(in.line_number()) + " of file " + in.name() + " is longer than " +
+                       std::to_string(in.line_limit()) + " characters";
+  if (reason.size() < 127) reason.resize(127, ' ');
+  r.clear().text(reason);
+  r.append_to(out);
+}
+
 }  // namespace korvel

@@ -95,4 +95,17 @@ std::string ferror_text(int status);
 // record (two lines: a blank and 79 characters, a blank and the other 48).
 void ferror_record(int status, std::string& out);
 
+class LineReader;
+
+// Characters of an over-long line that its report shows.
+inline constexpr std::size_t kLongLineShown = 80;
+
+// Appends to out the report of the line that in.read() found longer than the
+// reader's limit (kReadLineTooLong): the free-format record of `prefix` and
+// the line's first 80 characters, up to the last of them that is neither a
+// blank nor a NUL; then, in the layout of FERROR's record (blank-padded to 127
+// characters, never cut), the reason:
+// "Line <number> of file <name> is longer than <limit> characters".
+void long_line_report(std::string_view prefix, const LineReader& in, std::string& out);
+
 }  // namespace korvel

@@ -96,7 +96,7 @@ bool large_rgf_grid(const std::string& path) {
   if (korvel::reargfhdr(in, mmax, nmax) != 0) return false;
   if (small_grid(mmax + 1LL, nmax + 1LL)) return false;
   long long lines = 0;
-  while (lines < 2LL * nmax && in.read() == 0) ++lines;
+  for (int st = 0; lines < 2LL * nmax && ((st = in.read()) == 0 || st == korvel::kReadLineTooLong);) ++lines;
   return lines >= 2LL * nmax;
 }
 

@@ -8,6 +8,8 @@
 #   bash scripts/fuzz.sh                 every target, FUZZ_SECONDS (default 5) each
 #   bash scripts/fuzz.sh fuzz_rgf ...    only the named targets
 #
+# FUZZ_JOBS (default: the number of processors) bounds the parallel compiles.
+#
 # Needs clang-14 and libclang-rt-14-dev (scripts/test.sh installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,11 +26,19 @@ for f in fuzz/fuzz_*.cpp; do all_targets+=("$(basename "$f" .cpp)"); done
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
+# The fuzz build reads lines up to 200 characters (the program's limit is
+# 1 MiB), so that inputs of a few kilobytes reach the over-long lines.
 common=(-include "$root/fuzz/clang_float128.h" -std=gnu++20 -g -O1 -fno-omit-frame-pointer -ffp-contract=off -Wall -Wextra -Werror
-        -fsanitize=address,undefined -fno-sanitize-recover=all)
+        -fsanitize=address,undefined -fno-sanitize-recover=all -DKORVEL_FUZZ_LINE_LIMIT=200)
 includes=(-Ideformation -Ispiderweb -Ispiderweb/mx_standin)
 
-# The program's sources, compiled once (again only when a source or header is newer).
+# The program's sources, compiled once (again only when a source or header is
+# newer, or the flags changed).
+flags_file=$out/obj/flags
+if [ "$(cat "$flags_file" 2>/dev/null)" != "$CXX ${common[*]}" ]; then
+  rm -f "$out"/obj/*.o
+  echo "$CXX ${common[*]}" > "$flags_file"
+fi
 sources=()
 for f in deformation/*.cpp; do
   [ "$(basename "$f")" = main.cpp ] || sources+=("$f")
@@ -42,7 +52,7 @@ for f in "${sources[@]}"; do
 done
 if [ ${#stale[@]} -gt 0 ]; then
   echo "fuzz: compiling ${#stale[@]} sources with $CXX"
-  printf '%s\n' "${stale[@]}" | xargs -P "$(nproc)" -I{} sh -c \
+  printf '%s\n' "${stale[@]}" | xargs -P "${FUZZ_JOBS:-$(nproc)}" -I{} sh -c \
     'o="$0/obj/$(echo "$1" | tr / _).o"; '"$CXX"' '"${common[*]}"' -fsanitize=fuzzer-no-link '"${includes[*]}"' -c "$1" -o "$o"' \
     "$out" {}
 fi
@@ -64,8 +74,9 @@ done
 for p in "${pids[@]}"; do wait "$p"; done
 
 # Seeds: copies of the test fixtures in a scratch corpus of each target (tests/ is
-# never written). A seed of a target that takes several files joins them with the
-# separator byte 0x01, in the order the target splits them.
+# never written), and the target's own seeds in fuzz/seeds/<target>/ (over-long
+# lines, which no fixture holds). A seed of a target that takes several files
+# joins them with the separator byte 0x01, in the order the target splits them.
 sep=$'\x01'
 seed_dir() {  # target
   local d=$out/corpus/$1
@@ -93,6 +104,9 @@ seed_dir() {  # target
         [ -f "$f" ] && cp "$f" "$d/seed$((n++))"
       done ;;
   esac
+  if [ -d "fuzz/seeds/$1" ]; then
+    for f in "fuzz/seeds/$1"/*; do [ -f "$f" ] && cp "$f" "$d/seed$((n++))"; done
+  fi
   true
 }
 

@@ -129,6 +129,56 @@ TEST_F(RgfTest, OpenRgf) {
   EXPECT_EQ(console_text(), "");
 }
 
+// Lines of a grid file: header lines within the default limit, rows within
+// the row limit of the grid's row length, which may exceed the default.
+TEST_F(RgfTest, LineLimits) {
+  EXPECT_EQ(row_line_limit(0), kLineLimit);
+  EXPECT_EQ(row_line_limit(-7), kLineLimit);
+  EXPECT_EQ(row_line_limit(1000), kLineLimit + 64000);
+
+  int mmax = 0, nmax = 0;
+  std::string comment = "*";
+  comment.resize(kLineLimit + 1, '*');
+  std::optional<Stop> stop =
+      open_rgf(in_, write_file("long_header.grd", comment + "\nCoordinate System = Cartesian\n3 2\n0 0 0\n"), mmax, nmax);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->text, "*** ERROR readig grid file");
+  EXPECT_FALSE(in_.is_open());
+
+  // 150000 values of 11 characters on each row's one line: 1.65 MB a line.
+  constexpr int kM = 150000;
+  std::string x_row, y_row;
+  for (int i = 1; i <= kM; ++i) {
+    x_row += " " + std::to_string(1000000 + i) + ".5";
+    y_row += " " + std::to_string(2000000 + i) + ".5";
+  }
+  ASSERT_GT(x_row.size(), kLineLimit);
+  const std::string header = "Coordinate System = Cartesian\n" + std::to_string(kM) + " 1\n0 0 0\n";
+  stop = open_rgf(in_, write_file("wide.grd", header + " ETA= 1" + x_row + "\n ETA= 1" + y_row + "\n"), mmax, nmax);
+  ASSERT_FALSE(stop.has_value());
+  EXPECT_EQ(in_.line_limit(), row_line_limit(kM + 1));
+  std::vector<double> x(2 * (kM + 1)), y(2 * (kM + 1));
+  ASSERT_FALSE(reargf(in_, console_, x, y, kM + 1, 2).has_value()) << console_text();
+  EXPECT_EQ(x[0], 1000001.5);
+  EXPECT_EQ(x[kM - 1], 1000000.5 + kM);
+  EXPECT_EQ(y[kM - 1], 2000000.5 + kM);
+  in_.close();
+
+  // A line beyond the row limit fails the free-format row and then the fixed
+  // layout: the record error of the block.
+  std::string long_row = " ETA= 1 1 2 3";
+  long_row.resize(row_line_limit(4) + 1, ' ');
+  stop = open_rgf(in_, write_file("long_row.grd", "Coordinate System = Cartesian\n3 1\n0 0 0\n" + long_row +
+                                                      "x\n ETA= 1 4 5 6\n"),
+                  mmax, nmax);
+  ASSERT_FALSE(stop.has_value());
+  std::vector<double> a(8), b(8);
+  stop = reargf(in_, console_, a, b, 4, 2);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->status, kFailureStatus);
+  EXPECT_EQ(console_text(), "  *** ERROR *** while reading record rgf\n");
+}
+
 TEST_F(RgfTest, RowsPresentBeforeTheArraysAreSized) {
   const std::string premature = "  *** ERROR *** premature EOF rgf encountered\n";
   struct Case {
@@ -146,6 +196,11 @@ TEST_F(RgfTest, RowsPresentBeforeTheArraysAreSized) {
       {"one line per row", "Coordinate System = Cartesian\n3 2\n0 0 0\nfirst\n\n ETA= 1 1 2 3\nlast", false},
       {"no rows", "Coordinate System = Cartesian\n3 0\n0 0 0\n", false},
       {"negative row count", "Coordinate System = Cartesian\n3 -5\n0 0 0\n", false},
+      // A line beyond the row limit is counted like any other.
+      {"an over-long line, one line short",
+       "Coordinate System = Cartesian\n3 2\n0 0 0\n ETA= 1 1 2 3\n" + std::string(row_line_limit(4) + 1, '7') +
+           "\n ETA= 1 1\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,6 +261,46 @@ TEST_F(RgfTest, AllocateGridArray) {
   EXPECT_FALSE(grid_entries(big, big).has_value());
   EXPECT_EQ(grid_entries(big, 1), static_cast<std::size_t>(big));
   EXPECT_EQ(grid_entries(-big, -big), 0u);
+}
+
+// The arrays of one grid may take half of the physical memory together; a grid
+// that asks for more is refused by its size, with the message of a failed
+// allocation.
+TEST_F(RgfTest, GridSizeAgainstPhysicalMemory) {
+  constexpr unsigned long long kGiB = 1ULL << 30;
+  struct Case {
+    long long mdim, ndim;
+    int arrays;
+    unsigned long long memory;
+    bool refused;
+  };
+  const Case cases[] = {
+      {8192, 2048, 4, kGiB, false},  // 4 x 8 x 2^24 bytes = 512 MiB: exactly half
+      {8193, 2048, 4, kGiB, true},
+      {8192, 2049, 4, kGiB, true},
+      {16384, 4096, 1, kGiB, false},  // one array of 512 MiB
+      {16384, 4097, 1, kGiB, true},
+      {8193, 2048, 4, 2 * kGiB, false},
+      {0, 2000000000, 4, kGiB, false},  // no entry
+      {200000, 200000, 4, 0, false},      // memory not known: no bound
+      {200000, 200000, 1, 256 * kGiB, true},
+      {1LL << 31, 2, 1, 0, true},  // beyond the 32-bit extents, whatever the memory
+  };
+  for (const Case& c : cases) {
+    const std::optional<Stop> stop = check_grid_size(c.mdim, c.ndim, c.arrays, c.memory);
+    EXPECT_EQ(stop.has_value(), c.refused) << c.mdim << " x " << c.ndim << " x " << c.arrays;
+    if (stop) {
+      EXPECT_EQ(stop->status, kFailureStatus);
+      EXPECT_EQ(stop->text, "*** ERROR not enough memory for a grid of " + std::to_string(c.mdim) + " x " +
+                                std::to_string(c.ndim) + " points");
+    }
+  }
+  // This machine's memory is known, and 200000 x 200000 points (1.28 TB in four
+  // arrays) lie beyond half of it on any machine below 2.56 TB.
+  EXPECT_GT(physical_memory(), 0u);
+  if (physical_memory() < 2560 * kGiB) {
+    EXPECT_TRUE(check_grid_size(200000, 200000, 4).has_value());
+  }
 }
 
 TEST_F(RgfTest, AllocationFailureIsAStop) {

@@ -73,9 +73,10 @@ TEST(LineReader, OpenAndReadErrorsGiveErrno) {
   EXPECT_EQ(in.read(), EBADF);
   EXPECT_EQ(in.close(), 0);
 
-  // A directory opens but cannot be read.
-  ASSERT_EQ(in.open(std::filesystem::temp_directory_path().string()), 0);
-  EXPECT_EQ(in.read(), EISDIR);
+  // A directory is refused at its open, with the system's reason.
+  EXPECT_EQ(in.open(std::filesystem::temp_directory_path().string()), EISDIR);
+  EXPECT_EQ(in.last_errno(), EISDIR);
+  EXPECT_FALSE(in.is_open());
 }
 
 TEST(LineReader, StepsBackOverRecentLines) {
@@ -122,6 +123,158 @@ TEST(LineReader, MarkAndSeek) {
   EXPECT_EQ(in.line_number(), 1);
   ASSERT_EQ(in.read(), 0);
   EXPECT_EQ(in.line(), "b");
+}
+
+// Lines longer than the limit: the first `limit` characters are kept, the rest
+// of the line is passed over, the line counts, and the next line reads whole.
+// A carriage return before the line end does not count toward the limit.
+TEST(LineReader, LinesOverTheLimitAreCutAndPassedOver) {
+  struct Expect {
+    int status;
+    std::string line;
+  };
+  ScratchFile f("12345678\n123456789\n1234567\r\n12345678\r\n123456789\r\n" + std::string(5000, 'z') + "\nlast");
+  const Expect expected[] = {{0, "12345678"},
+                             {kReadLineTooLong, "12345678"},
+                             {0, "1234567"},
+                             {0, "12345678"},
+                             {kReadLineTooLong, "12345678"},
+                             {kReadLineTooLong, "zzzzzzzz"},
+                             {0, "last"}};
+  LineReader in;
+  ASSERT_EQ(in.open(f.path()), 0);
+  EXPECT_EQ(in.line_limit(), kLineLimit);
+  in.set_line_limit(8);
+  long long number = 0;
+  for (const Expect& e : expected) {
+    ++number;
+    EXPECT_EQ(in.read(), e.status) << "line " << number;
+    EXPECT_EQ(in.line(), e.line) << "line " << number;
+    EXPECT_EQ(in.line_number(), number);
+  }
+  EXPECT_EQ(in.read(), -1);
+
+  // An over-long line is a line like any other for a step back and a seek.
+  ASSERT_EQ(in.step_back(), 0);
+  ASSERT_EQ(in.step_back(), 0);
+  EXPECT_EQ(in.read(), kReadLineTooLong);
+  EXPECT_EQ(in.line_number(), 6);
+  const LineReader::Mark after_long = in.mark();
+  EXPECT_EQ(in.read(), 0);
+  ASSERT_EQ(in.seek(after_long), 0);
+  EXPECT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), "last");
+
+  // A new open takes the default limit again.
+  ASSERT_EQ(in.open(f.path()), 0);
+  EXPECT_EQ(in.line_limit(), kLineLimit);
+}
+
+// Over-long lines that run across the read-ahead buffer, one of them exactly
+// at the limit with its carriage return in the next part of the file.
+TEST(LineReader, LongLinesAcrossTheReadAheadBuffer) {
+  constexpr std::size_t kLimit = 100000;
+  std::string at_limit(kLimit, 'a');
+  at_limit[0] = 'A';
+  std::string over(3 * kLimit + 12345, 'b');
+  over[kLimit - 1] = 'B';  // the last character kept
+  ScratchFile f(at_limit + "\r\n" + over + "\n" + "next\n");
+  LineReader in;
+  ASSERT_EQ(in.open(f.path()), 0);
+  in.set_line_limit(kLimit);
+  ASSERT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), at_limit);
+  ASSERT_EQ(in.read(), kReadLineTooLong);
+  EXPECT_EQ(in.line(), over.substr(0, kLimit));
+  EXPECT_LE(in.line().capacity(), 2 * kLimit + 64);  // memory stays with the limit
+  ASSERT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), "next");
+}
+
+// A file with no line end within the skip limit beyond the line limit is no
+// text of lines: kReadNoLineEnd. Exactly at the skip limit the line still
+// ends in time.
+TEST(LineReader, NoLineEndWithinTheSkipLimit) {
+  LineReader in;
+  // Limit 4: five characters are kept (the fifth might be a carriage return),
+  // the rest is passed over.
+  ScratchFile in_time("abc\n" + std::string(5 + 100, 'x') + "\nok\n");
+  ASSERT_EQ(in.open(in_time.path()), 0);
+  in.set_line_limit(4, 100);
+  EXPECT_EQ(in.read(), 0);
+  EXPECT_EQ(in.read(), kReadLineTooLong);
+  EXPECT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), "ok");
+
+  ScratchFile endless("abc\n" + std::string(5 + 101, 'x') + "\nok\n");
+  ASSERT_EQ(in.open(endless.path()), 0);
+  in.set_line_limit(4, 100);
+  EXPECT_EQ(in.read(), 0);
+  EXPECT_EQ(in.read(), kReadNoLineEnd);
+  EXPECT_EQ(in.line(), "");
+  EXPECT_EQ(in.line_number(), 1);
+
+  // A device of endless zeros ends the reading with the default limits.
+  if (std::filesystem::exists("/dev/zero")) {
+    ASSERT_EQ(in.open("/dev/zero"), 0);
+    EXPECT_EQ(in.read(), kReadNoLineEnd);
+  }
+}
+
+// A UTF-8 byte-order mark is passed over at the very start of the file only;
+// the same bytes anywhere else, or a part of them at the start, are data.
+TEST(LineReader, ByteOrderMarkAtTheStartOnly) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {bom + " 1 2\n 3 4\n", {" 1 2", " 3 4"}},
+      {bom, {}},
+      {bom + "\n", {""}},
+      {bom + "\r\nx", {"", "x"}},
+      {bom + bom + "x\n", {bom + "x"}},
+      {"\xEF\xBBx\n", {"\xEF\xBBx"}},
+      {" 1 2\n" + bom + " 3 4\n", {" 1 2", bom + " 3 4"}},
+      {"\xBB\xBF\n", {"\xBB\xBF"}},
+  };
+  for (const Case& c : cases) {
+    ScratchFile f(c.file);
+    LineReader in;
+    ASSERT_EQ(in.open(f.path()), 0);
+    for (const std::string& l : c.lines) {
+      ASSERT_EQ(in.read(), 0) << c.file;
+      EXPECT_EQ(in.line(), l);
+    }
+    EXPECT_EQ(in.read(), -1) << c.file;
+  }
+
+  // The first line's place is after the mark, for a step back and for a seek,
+  // also once the read-ahead buffer has moved past it.
+  const std::string big(100000, 'b');
+  ScratchFile f(bom + "first\n" + big + "\nlast\n");
+  LineReader in;
+  ASSERT_EQ(in.open(f.path()), 0);
+  const LineReader::Mark start = in.mark();
+  ASSERT_EQ(in.read(), 0);
+  ASSERT_EQ(in.step_back(), 0);
+  ASSERT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), "first");
+  ASSERT_EQ(in.read(), 0);
+  ASSERT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), "last");
+  ASSERT_EQ(in.step_back(), 0);
+  ASSERT_EQ(in.step_back(), 0);
+  ASSERT_EQ(in.step_back(), 0);
+  ASSERT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), "first");
+  ASSERT_EQ(in.read(), 0);
+  ASSERT_EQ(in.read(), 0);
+  ASSERT_EQ(in.seek(start), 0);
+  EXPECT_EQ(in.line_number(), 0);
+  ASSERT_EQ(in.read(), 0);
+  EXPECT_EQ(in.line(), "first");
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +552,8 @@ TEST(FixedRead, RowsInTheTenSkipFiveFieldLayout) {
 TEST(IoErrorText, ConversionCodesAndErrno) {
   EXPECT_EQ(io_error_text(kReadBadValue), "Bad value during read");
   EXPECT_EQ(io_error_text(kReadOverflow), "Value overflowed during read");
+  EXPECT_EQ(io_error_text(kReadLineTooLong), "Line too long");
+  EXPECT_EQ(io_error_text(kReadNoLineEnd), "No line end: not a text file");
   EXPECT_EQ(io_error_text(ENOENT), std::strerror(ENOENT));
 }
 

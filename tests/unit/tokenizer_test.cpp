@@ -5,7 +5,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "text_input.h"
@@ -213,6 +217,43 @@ TEST(TextHelpers, BadOptionAndFerrorRecords) {
   out.clear();
   ferror_record(ENOENT, out);
   EXPECT_EQ(out, std::string(" ").append(text, 0, 79).append("\n ").append(text, 79).append("\n"));
+}
+
+// The report of an over-long line shows its first 80 characters up to the
+// last that is neither a blank nor a NUL, then the reason in FERROR's layout;
+// a name that makes the reason longer than 127 characters is not cut.
+TEST(TextHelpers, LongLineReport) {
+  const std::string dir = ::testing::TempDir() + "korvel_report_" + std::to_string(::getpid()) + "_";
+  const std::string short_name = dir + "p.txt";
+  const std::string long_name = dir + std::string(120, 'n') + ".txt";
+  struct Case {
+    std::string name;
+    std::string line;  // the line of the file, the limit is 100
+    std::string first_record;
+  };
+  const Case cases[] = {
+      {short_name, " 1 2" + std::string(76, ' ') + "9" + std::string(40, '9'), " Error:  1 2\n"},
+      {short_name, "ab" + std::string(78, '\0') + "x" + std::string(40, 'x'), " Error: ab\n"},
+      {long_name, std::string(80, 'q') + std::string(40, 'r'),
+       " Error: \n " + std::string(79, 'q') + "\n q\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(c.name, std::ios::binary) << "first\n" << c.line << "\n";
+    LineReader in;
+    ASSERT_EQ(in.open(c.name), 0);
+    in.set_line_limit(100);
+    ASSERT_EQ(in.read(), 0);
+    ASSERT_EQ(in.read(), kReadLineTooLong);
+    std::string reason = "Line 2 of file " + c.name + " is longer than 100 characters";
+    if (reason.size() < 127) reason.resize(127, ' ');
+    std::string reason_lines;
+    for (std::size_t at = 0; at < reason.size(); at += 79) reason_lines += " " + reason.substr(at, 79) + "\n";
+    std::string out = "before\n";
+    long_line_report("Error: ", in, out);
+    EXPECT_EQ(out, "before\n" + c.first_record + reason_lines) << c.name;
+    in.close();
+    std::remove(c.name.c_str());
+  }
 }
 
 }  // namespace
