@@ -23,10 +23,8 @@ inline Dual operator/(Dual a, Dual b) {
 inline Dual operator+(Dual a, double b) { return {a.v + b, a.t}; }
 inline Dual operator+(double a, Dual b) { return {a + b.v, b.t}; }
 inline Dual operator-(Dual a, double b) { return {a.v - b, a.t}; }
-inline Dual operator-(double a, Dual b) { return {a - b.v, -b.t}; }
 inline Dual operator*(Dual a, double b) { return {a.v * b, a.t * b}; }
 inline Dual operator*(double a, Dual b) { return {a * b.v, a * b.t}; }
-inline Dual operator/(Dual a, double b) { return {a.v / b, a.t / b}; }
 inline Dual operator/(double a, Dual b) {
   const double q = a / b.v;
   return {q, -q * b.t / b.v};
