@@ -20,28 +20,28 @@ std::array<double, 6> strain_sums(const SegmentTable& segments, int nseg, double
     const SlipGradient g =
         deru_x(xf, yf, pi * s.dip / 180.0, s.depth, s.u1, s.u2, s.u3, s.l, s.w, s.lambda, s.mu);
     // The kernel differentiates along the segment's strike (xf) and normal
-    // (yf). The displacement components turn to east and north as a
-    // displacement does; then the two derivatives turn to east and north,
-    // since xf and yf change by (sin_s, -cos_s) per km east and (cos_s, sin_s)
-    // per km north. Summed per slip type: strike-slip, dip-slip, opening.
-    auto along_east = [&](double along_strike, double along_normal) {
-      return along_strike * sin_s - along_normal * cos_s;
-    };
-    auto along_north = [&](double along_strike, double along_normal) {
-      return along_strike * cos_s + along_normal * sin_s;
-    };
+    // (yf), in frame components. Summed over the slip types (strike-slip,
+    // dip-slip, opening), the displacement components turn to east and north
+    // as a displacement does; then the two derivatives turn to east and
+    // north, since xf and yf change by (sin_s, -cos_s) per km east and
+    // (cos_s, sin_s) per km north.
+    double ax = 0.0, ay = 0.0, az = 0.0, bx = 0.0, by = 0.0, bz = 0.0;
     for (int j = 0; j < 3; ++j) {
-      const double ax = g.dx[3 * j], ay = g.dx[3 * j + 1], az = g.dx[3 * j + 2];
-      const double bx = g.dy[3 * j], by = g.dy[3 * j + 1], bz = g.dy[3 * j + 2];
-      const double xe = ax * sin_s - ay * cos_s, xn = ax * cos_s + ay * sin_s;  // d/dxf of uE, uN
-      const double ye = bx * sin_s - by * cos_s, yn = bx * cos_s + by * sin_s;  // d/dyf of uE, uN
-      eee = eee + along_east(xe, ye);
-      een = een + along_north(xe, ye);
-      ene = ene + along_east(xn, yn);
-      enn = enn + along_north(xn, yn);
-      eze = eze + along_east(az, bz);
-      ezn = ezn + along_north(az, bz);
+      ax = ax + g.dx[3 * j];
+      ay = ay + g.dx[3 * j + 1];
+      az = az + g.dx[3 * j + 2];
+      bx = bx + g.dy[3 * j];
+      by = by + g.dy[3 * j + 1];
+      bz = bz + g.dy[3 * j + 2];
     }
+    const double xe = ax * sin_s - ay * cos_s, xn = ax * cos_s + ay * sin_s;  // d/dxf of uE, uN
+    const double ye = bx * sin_s - by * cos_s, yn = bx * cos_s + by * sin_s;  // d/dyf of uE, uN
+    eee = eee + (xe * sin_s - ye * cos_s);
+    een = een + (xe * cos_s + ye * sin_s);
+    ene = ene + (xn * sin_s - yn * cos_s);
+    enn = enn + (xn * cos_s + yn * sin_s);
+    eze = eze + (az * sin_s - bz * cos_s);
+    ezn = ezn + (az * cos_s + bz * sin_s);
   }
   return {eee, een, ene, enn, eze, ezn};
 }
