@@ -45,13 +45,15 @@ SlipResponse okada_difference(const Segment& s, double h) {
 // The same difference of the quadruple-precision transcription of the
 // displacement (no zeroing of small entries), about the radian dip the kernel
 // receives, with a step of h radians; for places where the double-precision
-// displacement has too few digits to be differenced.
-SlipResponse quad_difference(const Segment& s, double h) {
+// displacement has too few digits to be differenced. `limits` as the
+// reference's corner terms take them.
+SlipResponse quad_difference(const Segment& s, double h,
+                             quad_reference::Limits limits = quad_reference::Limits::mirrored) {
   const quad rad = static_cast<quad>(s.dip * kPi / 180);
   const quad m = static_cast<quad>(s.mu) / (static_cast<quad>(s.lambda) + s.mu);
   const auto eval = [&](quad step) {
     return quad_reference::okada_patch_sc_unzeroed(s.u1, s.u2, s.u3, s.x, s.y, s.l, s.w, s.d, sinq(rad + step),
-                                                   cosq(rad + step), m);
+                                                   cosq(rad + step), m, limits);
   };
   const quad qh = h;
   const QuadResponse a = eval(qh), b = eval(-qh), a2 = eval(qh / 2), b2 = eval(-qh / 2);
@@ -131,11 +133,14 @@ TEST(DipDerivative, NearVerticalDipsStayAccurate) {
 // A segment whose top edge lies on the surface: on the line of its surface
 // trace beyond either end, and within 1e-12 to 1e-3 km of that line, the dip
 // derivative is finite and equals the differences of the displacement, at
-// dips on both sides of 90 degrees, the vertical dip included.
+// dips on both sides of 90 degrees, the vertical dip included. The
+// differences are those of the closed form with its exact limits (R + xi
+// cancels on the line beyond the origin end).
 TEST(DipDerivative, SurfaceTraceLineBeyondTheEnds) {
-  for (double dip : {10.0, 45.0, 80.0, 88.0, 89.99, 90.0, 90.01, 92.0, 100.0, 135.0, 170.0}) {
+  for (double dip : {10.0, 45.0, 80.0, 88.0, 89.99, 89.999, 90.0, 90.001, 90.01, 92.0, 100.0, 135.0, 170.0}) {
     for (const TraceCase& c : trace_line_cases(dip))
-      expect_close(analytic(c.s), quad_difference(c.s, 1e-5), 1e-7, 0, std::string(c.where) + " " + describe(c.s));
+      expect_close(analytic(c.s), quad_difference(c.s, 1e-5, quad_reference::Limits::exact), 1e-10, 0,
+                   std::string(c.where) + " " + describe(c.s));
   }
 }
 

@@ -73,13 +73,15 @@ SlipResponse okada_difference(const Segment& s, Parameter p, double h) {
 // The same difference of the quadruple-precision transcription of the
 // displacement (no zeroing of small entries), for places where the
 // double-precision displacement has too few digits to be differenced: far
-// from the segment and at dips within a hair of vertical.
-SlipResponse quad_difference(const Segment& s, Parameter p, double h) {
+// from the segment and at dips within a hair of vertical. `limits` as the
+// reference's corner terms take them.
+SlipResponse quad_difference(const Segment& s, Parameter p, double h,
+                             quad_reference::Limits limits = quad_reference::Limits::mirrored) {
   const auto eval = [&](quad step) {
     quad v[3] = {s.l, s.w, s.d};
     v[static_cast<int>(p)] += step;
     return quad_reference::okada_patch_unzeroed(s.u1, s.u2, s.u3, s.x, s.y, v[0], v[1], v[2], s.dip, s.lambda,
-                                                s.mu);
+                                                s.mu, limits);
   };
   const quad qh = h;
   const QuadResponse a = eval(qh), b = eval(-qh), a2 = eval(qh / 2), b2 = eval(-qh / 2);
@@ -206,16 +208,17 @@ TEST(ParameterDerivatives, NearVerticalDipsStayAccurate) {
 // A segment whose top edge lies on the surface: on the line of its surface
 // trace beyond either end, and within 1e-12 to 1e-3 km of that line, the
 // width and depth derivatives are finite and equal the differences of the
-// displacement, at dips on both sides of 90 degrees (88 and 92 in the
-// near-vertical band). Very close to vertical the plane's line moves too
-// little with a change of depth for differences of the displacement to follow
-// it (the displacement drops theta within 1e-8 of that line); the sweep
-// across a vertical segment covers the vertical dip.
+// displacement, at dips on both sides of 90 degrees and at 90 itself. Close
+// to vertical a step of the depth moves the plane's line by less than 1e-8,
+// so the steps straddle it, and beyond the origin end R + xi cancels on the
+// line: the differences are those of the closed form with its exact limits,
+// not of the displacement's guards (which would be off by up to 1e-3 of the
+// largest entry at 89.99 degrees).
 TEST(ParameterDerivatives, SurfaceTraceLineBeyondTheEnds) {
-  for (double dip : {10.0, 45.0, 80.0, 88.0, 92.0, 100.0, 135.0, 170.0}) {
+  for (double dip : {10.0, 45.0, 80.0, 88.0, 89.99, 89.999, 90.0, 90.001, 90.01, 92.0, 100.0, 135.0, 170.0}) {
     for (const TraceCase& c : trace_line_cases(dip)) {
       for (Parameter p : {Parameter::width, Parameter::depth})
-        expect_close(analytic(p, c.s), quad_difference(c.s, p, 1e-4), 1e-7, 0,
+        expect_close(analytic(p, c.s), quad_difference(c.s, p, 1e-4, quad_reference::Limits::exact), 1e-10, 0,
                      std::string(name(p)) + " " + c.where + " " + describe(c.s));
     }
   }
