@@ -180,7 +180,9 @@ struct Corner {
   bool vanish;                // |R + eta| < 1e-8
 };
 
-inline Corner corner_geometry(const Frame& f, double xi, double eta, double X) {
+// behind: the point lies behind the segment's origin along strike, so that
+// both corners of each edge have xi < 0.
+inline Corner corner_geometry(const Frame& f, double xi, double eta, double X, bool behind = false) {
   Corner k;
   k.xi = xi;
   k.eta = eta;
@@ -204,7 +206,19 @@ inline Corner corner_geometry(const Frame& f, double xi, double eta, double X) {
   }
   k.inv_reta = k.reta_den / k.reta_num;
   k.vanish = std::fabs(k.reta_num) < kTol * k.reta_den;
-  k.inv_rxi = (xi < 0 && k.R > 0) ? (k.R - xi) / (eta2 + q2) : 1.0 / (k.R + xi);
+  if (xi < 0 && k.R > 0) {
+    // On the line of an edge behind the segment (eta = q = 0: the line of the
+    // surface trace of a segment that reaches the surface) R + xi vanishes,
+    // and each term over it tends to a limit that depends only on the
+    // direction of approach, the same at both corners of the edge: they
+    // cancel, and are dropped (as where R + eta vanishes). Between the ends,
+    // on the trace itself, the displacement steps by the slip and is left
+    // undefined.
+    const double h2 = eta2 + q2;
+    k.inv_rxi = (h2 == 0 && behind) ? 0.0 : (k.R - xi) / h2;
+  } else {
+    k.inv_rxi = 1.0 / (k.R + xi);
+  }
   k.inv_R = 1.0 / k.R;
   return k;
 }
@@ -490,8 +504,9 @@ void chinnery_sum(const Frame& f, double x, double p, double pw, double l, doubl
   const double xl = x - l;
   const double x_near = pair_x(x, f.q);
   const double x_far = pair_x(xl, f.q);
-  const Corner corners[4] = {corner_geometry(f, x, p, x_near), corner_geometry(f, x, pw, x_near),
-                             corner_geometry(f, xl, p, x_far), corner_geometry(f, xl, pw, x_far)};
+  const bool behind = x < 0;
+  const Corner corners[4] = {corner_geometry(f, x, p, x_near, behind), corner_geometry(f, x, pw, x_near, behind),
+                             corner_geometry(f, xl, p, x_far, behind), corner_geometry(f, xl, pw, x_far, behind)};
   for (int i = 0; i < 9; ++i) b[i] = 0.0;
   ITerms isum;
   double theta_t[4];

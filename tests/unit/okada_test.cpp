@@ -249,6 +249,31 @@ TEST(OkadaPatch, OnTheSurfaceTraceShortOfTheFarEndDipSlipAndOpeningAreNotFinite)
   for (int i = 0; i < 9; ++i) EXPECT_TRUE(std::isfinite(beyond[i])) << "entry " << i + 1;
 }
 
+// Behind the origin, on the line of the trace, the field is smooth: the
+// displacement there is the mean of the displacements just beside the line,
+// on either side (the field's slope across the line cancels in the mean).
+TEST(OkadaPatch, OnTheLineOfTheSurfaceTraceBehindTheOriginTheDisplacementIsSmooth) {
+  const Fault faults[] = {
+      {1, 1, 1, 20, 10, 10, 90, 1, 1},
+      {100, 200, 300, 20, 12, 12, 90, 30, 30},
+      {-50, 80, 10, 3000, 1.5, 1.5, 90, 30, 30},
+  };
+  for (const Fault& f : faults)
+    for (double x : {-1e-3, -0.5, -5.0, -40.0, -1000.0}) {
+      const SlipResponse on = patch(f, x, 0);
+      // R + xi beside the far corner is formed without cancellation.
+      const auto beside = [&](double y) {
+        return qref::okada_patch_unzeroed(f.u1, f.u2, f.u3, x, y, f.l, f.w, f.d, f.dip, f.lambda, f.mu,
+                                          qref::Limits::exact);
+      };
+      const qref::QuadResponse a = beside(-1e-10), b = beside(1e-10);
+      qref::QuadResponse mean;
+      for (int i = 0; i < 9; ++i) mean[i] = (a[i] + b[i]) / 2;
+      const double allowed = 1e-9 * max_abs(mean) + 1e-12 * max_slip(f);
+      EXPECT_LE(max_error(on, mean), allowed) << "x " << x << " L " << f.l;
+    }
+}
+
 TEST(OkadaPatch, ZeroSlipContributesExactlyZeroEvenOnASurfaceTrace) {
   const Fault strike_slip_only{1, 0, 0, 20, 10, 10, 90, 1, 1};
   const SlipResponse u = patch(strike_slip_only, 10, 0);
