@@ -13,6 +13,12 @@ int main(int argc, char** argv) {
   // write, instead of killing the process without a word.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+  // A console piped to a reader that has gone (korvel_init ... | head) then
+  // fails its write with EPIPE, which is reported like any console failure,
+  // and the print and grid field files are closed or put in place as usual.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return korvel::korvel_main(args, 1, 2);
 }

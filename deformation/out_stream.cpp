@@ -67,6 +67,15 @@ int OutStream::open_staged(const std::string& path) {
     target = real;
     std::free(real);
     mode = st.st_mode & 0777;
+    // In a folder with the sticky bit (such as /tmp) only the owner of a file
+    // or of the folder may replace it: say so now, not after the whole run.
+    const std::size_t cut = target.find_last_of('/');
+    const std::string folder = cut == 0 ? "/" : target.substr(0, cut);
+    struct stat dir;
+    const uid_t me = ::geteuid();
+    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me &&
+        dir.st_uid != me)
+      return EPERM;
   } else {
     struct stat link;
     if (errno != ENOENT || ::lstat(path.c_str(), &link) == 0) return open(path);
@@ -79,12 +88,7 @@ int OutStream::open_staged(const std::string& path) {
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string private_name = target.substr(0, base) + "." + target.substr(base, kPrivateBase) + ".korvel-XXXXXX";
   const int fd = ::mkostemp(private_name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    // A writable file in a folder where no file can be made is written in
-    // place, as it always could be.
-    if ((errno == EACCES || errno == EPERM) && exists) return open(path);
-    return errno;
-  }
+  if (fd < 0) return errno;
   // mkostemp makes the file private to its owner; it gets the permissions the
   // file would have had in place. A file system without permissions refuses
   // the change, and the file is written all the same.
@@ -171,10 +175,22 @@ FileTarget file_target(const std::string& path) {
     return t;
   }
   if (errno != ENOENT) return t;
-  // No file yet: the directory that would hold it, and its name there.
-  const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
+  // No file yet: the directory that would hold it, and its name there. A
+  // link that leads to no file yet writes where it leads.
+  std::string where = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link;
+    if (::lstat(where.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    std::string to(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 4096), '\0');
+    const ssize_t n = ::readlink(where.c_str(), to.data(), to.size());
+    if (n <= 0) return t;
+    to.resize(static_cast<std::size_t>(n));
+    const std::size_t cut = where.find_last_of('/');
+    where = (to.front() == '/' || cut == std::string::npos) ? to : where.substr(0, cut + 1) + to;
+  }
+  const std::size_t slash = where.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : where.substr(0, slash);
+  const std::string entry = slash == std::string::npos ? where : where.substr(slash + 1);
   if (entry.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return t;
   t.valid = true;
   t.dev = st.st_dev;

@@ -111,8 +111,14 @@ std::optional<Stop> rgf_rows_present(LineReader& in, OutStream& console, int nma
   const LineReader::Mark block_start = in.mark();
   long long lines = 0;
   int st = 0;
-  // An over-long line is a line all the same (its row fails later).
+  // Counting keeps no line whole: the rows are counted under the plain line
+  // limit, so that a header promising enormous rows cannot make one line take
+  // memory before the grid's size is checked. An over-long line is a line all
+  // the same (its row is read, or fails, later under the grid's own limit).
+  const std::size_t row_limit = in.line_limit();
+  in.set_line_limit(kLineLimit);
   while (lines < rows && ((st = in.read()) == 0 || st == kReadLineTooLong)) ++lines;
+  in.set_line_limit(row_limit);
   if (const int sk = in.seek(block_start); sk != 0) {
     return Stop{IoFailure{}.status,
                 "korvel_init: cannot reposition the grid file " + in.name() + ": " + io_error_text(sk)};

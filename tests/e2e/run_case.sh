@@ -6,7 +6,8 @@
 # name. Two optional files of the case set up the run itself (they are not
 # inputs): `ulimit`, a file-size limit in 1024-byte blocks (as `ulimit -f`
 # takes it), and `stdout_device`, a path that standard output goes to instead
-# of being captured (such as /dev/full; the captured output is then empty).
+# of being captured (such as /dev/full; the captured output is then empty), or
+# the word closed-pipe: a pipe whose reading end is closed before the run.
 set -u
 program=$1
 case_dir=$(cd "$2" && pwd)
@@ -31,8 +32,19 @@ stdout_to=$work.stdout
 : >"$work.stdout"
 [ -f "$case_dir/stdout_device" ] && stdout_to=$(cat "$case_dir/stdout_device")
 
-(cd "$work" && { [ -z "$limit" ] || ulimit -f "$limit"; } && exec "$program" "${args[@]}" >"$stdout_to" 2>"$work.stderr" </dev/null)
-status=$?
+if [ "$stdout_to" = closed-pipe ]; then
+  # Both ends are opened through the FIFO, then the reading end is closed:
+  # every write to fd 4 fails with EPIPE.
+  mkfifo "$work.fifo"
+  exec 3<>"$work.fifo" 4>"$work.fifo" 3<&-
+  rm -f "$work.fifo"
+  (cd "$work" && exec "$program" "${args[@]}" >&4 2>"$work.stderr" </dev/null)
+  status=$?
+  exec 4>&-
+else
+  (cd "$work" && { [ -z "$limit" ] || ulimit -f "$limit"; } && exec "$program" "${args[@]}" >"$stdout_to" 2>"$work.stderr" </dev/null)
+  status=$?
+fi
 echo "$status" > "$work.status"
 
 fail=0

@@ -201,6 +201,11 @@ TEST_F(RgfTest, RowsPresentBeforeTheArraysAreSized) {
        "Coordinate System = Cartesian\n3 2\n0 0 0\n ETA= 1 1 2 3\n" + std::string(row_line_limit(4) + 1, '7') +
            "\n ETA= 1 1\n",
        true},
+      // Rows promised 10^8 values long: a line of 2 MiB is counted under the
+      // plain line limit, and the grid's own limit holds again afterwards.
+      {"enormous rows, a line beyond the plain limit",
+       "Coordinate System = Cartesian\n100000000 1\n0 0 0\n" + std::string(2 * kLineLimit, '7') + "\n ETA= 1 1\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +215,7 @@ TEST_F(RgfTest, RowsPresentBeforeTheArraysAreSized) {
     ASSERT_FALSE(open_rgf(in_, write_file("rows.grd", c.file), mmax, nmax).has_value());
     const std::optional<Stop> stop = rgf_rows_present(in_, console_, nmax);
     EXPECT_EQ(stop.has_value(), c.stop);
+    EXPECT_EQ(in_.line_limit(), row_line_limit(mmax + 1LL));
     if (stop) {
       EXPECT_EQ(stop->status, kFailureStatus);
       EXPECT_EQ(stop->text, "");
