@@ -22,8 +22,9 @@
 // A slip component that is zero contributes exactly 0, even at points where
 // its terms are not finite (on a surface trace). At the singular points of
 // the solution (within 1e-4 of a corner, or exactly on the surface trace of a
-// segment that reaches the surface, short of its far end) entries of a
-// non-zero slip are infinite or NaN.
+// segment that reaches the surface, between its ends) entries of a non-zero
+// slip are infinite or NaN; on the line of the trace beyond either end they
+// are finite.
 
 #include "slip_response.h"
 

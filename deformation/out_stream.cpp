@@ -6,12 +6,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace korvel {
 namespace {
 
 // At most this much of the target's name goes into the private name, so that
 // the private name stays within the length a file system allows for a name.
 constexpr std::size_t kPrivateBase = 200;
+
+// The folder that holds a path's last component ("." for a bare name), and
+// that component.
+struct PathParts {
+  std::string folder, entry;
+};
+PathParts split_path(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
 
 }  // namespace
 
@@ -69,11 +82,9 @@ int OutStream::open_staged(const std::string& path) {
     mode = st.st_mode & 0777;
     // In a folder with the sticky bit (such as /tmp) only the owner of a file
     // or of the folder may replace it: say so now, not after the whole run.
-    const std::size_t cut = target.find_last_of('/');
-    const std::string folder = cut == 0 ? "/" : target.substr(0, cut);
     struct stat dir;
     const uid_t me = ::geteuid();
-    if (::stat(folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me &&
+    if (::stat(split_path(target).folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me &&
         dir.st_uid != me)
       return EPERM;
   } else {
@@ -188,14 +199,12 @@ FileTarget file_target(const std::string& path) {
     const std::size_t cut = where.find_last_of('/');
     where = (to.front() == '/' || cut == std::string::npos) ? to : where.substr(0, cut + 1) + to;
   }
-  const std::size_t slash = where.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : where.substr(0, slash);
-  const std::string entry = slash == std::string::npos ? where : where.substr(slash + 1);
-  if (entry.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return t;
+  PathParts parts = split_path(where);
+  if (parts.entry.empty() || ::stat(parts.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return t;
   t.valid = true;
   t.dev = st.st_dev;
   t.ino = st.st_ino;
-  t.entry = entry;
+  t.entry = std::move(parts.entry);
   return t;
 }
 
