@@ -111,7 +111,7 @@ std::string text(const mxArray* const prhs[], int a) {
     }
   }
   // Room for every character even where the host hands them over in a multi-byte encoding.
-  std::string buffer(4 * mxGetNumberOfElements(array) + 1, '\0');
+  std::string buffer(4 * n + 1, '\0');
   if (mxGetString(array, buffer.data(), static_cast<mwSize>(buffer.size())) != 0) {
     throw ArgumentError{label(a) + " could not be read as text"};
   }
